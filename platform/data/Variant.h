@@ -27,6 +27,9 @@ private:
     QString m_message;
 };
 
+// GCC's 128-bit integer; __extension__ keeps -Wpedantic quiet for every includer.
+__extension__ typedef __int128 Int128;
+
 // Exact decimal: a 128-bit scaled integer (units / 10^scale), scale 0..28, enough for the
 // record set's 28-digit decimals.
 class Decimal {
@@ -34,14 +37,14 @@ public:
     static constexpr int MaxScale = 28;
 
     Decimal() = default;
-    Decimal(__int128 units, int scale);
+    Decimal(Int128 units, int scale);
     static Decimal fromInt(qint64 v) { return Decimal(v, 0); }
     // Rounds to `scale` digits (half away from zero).
     static Decimal fromDouble(double v, int scale = 4);
     // "-123.4500", "1e3" and "12." are accepted; nullopt for anything else or overflow.
     static std::optional<Decimal> fromString(QStringView text);
 
-    __int128 units() const { return m_units; }
+    Int128 units() const { return m_units; }
     int scale() const { return m_scale; }
 
     // Same value at another scale, rounded half away from zero.
@@ -60,7 +63,7 @@ public:
     Decimal operator*(const Decimal &o) const; // scale = sum of scales, capped at MaxScale
 
 private:
-    __int128 m_units = 0;
+    Int128 m_units = 0;
     int m_scale = 0;
 };
 
@@ -72,6 +75,8 @@ public:
     Variant(bool v);
     Variant(int v);
     Variant(qint64 v);
+    Variant(long v) : Variant(qint64(v)) {} // int64_t on LP64
+    Variant(unsigned v) : Variant(qint64(v)) {}
     Variant(double v);
     Variant(const Decimal &v);
     Variant(const QString &v);
@@ -81,6 +86,7 @@ public:
 
     static Variant null();
     static Variant dateTime(double dayNumber);
+    static Variant dateTime(const QDateTime &dt);
     static Variant binary(const QByteArray &bytes);
 
     Type type() const { return m_type; }
@@ -125,6 +131,9 @@ private:
     QByteArray m_bytes;
     QList<Variant> m_array;
 };
+
+// Texts in code point order (UTF-16 order differs for characters beyond U+FFFF).
+int compareCodePoints(QStringView a, QStringView b);
 
 // Day numbers counted from 30 December 1899; the fraction is the time of day.
 double toDayNumber(const QDateTime &dt);
