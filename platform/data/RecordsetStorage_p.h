@@ -1,0 +1,102 @@
+#pragma once
+// Inside of the record set, shared by Recordset.cpp and the rowset XML reader and writer.
+// Not part of the data layer's interface.
+
+#include "platform/data/Recordset.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace plat::detail {
+
+// How a field's values are held.
+enum class Kind : std::uint8_t { Bool, Int, Real, Dec, Text, Bin };
+
+Kind kindOf(FieldType t);
+// Scale at which a decimal column keeps its units (Currency: 4).
+int storageScale(const FieldInfo &f);
+
+// One value converted to its field's storage form.
+struct Cell {
+    bool null = true;
+    bool b = false;
+    qint64 i = 0;
+    double f = 0;
+    Int128 d = 0; // units at the column's storage scale
+    QString s;
+    QByteArray bytes;
+};
+
+// Converts v to field f's storage form; DataError naming the field when it does not fit.
+Cell convertCell(const FieldInfo &f, const Variant &v);
+
+struct TextSpan {
+    std::uint32_t start = 0;
+    std::uint32_t length = 0;
+};
+
+// One column: a typed vector and a null bitmap. Texts live in one UTF-16 pool per column,
+// so a row costs a span, not a heap string.
+struct Column {
+    Kind kind = Kind::Text;
+    FieldType type = FieldType::Text;
+    int scale = 0;
+    std::vector<std::uint64_t> nulls; // bit set = Null
+    std::vector<qint64> ints;          // Bool, Int, and Dec while every value fits 64 bits
+    std::vector<double> reals;
+    std::vector<Int128> wide;          // Dec once a value needs more than 64 bits
+    bool isWide = false;
+    std::vector<char16_t> chars;
+    std::vector<TextSpan> spans;
+    std::size_t garbage = 0;           // pool characters no span refers to any more
+    std::vector<QByteArray> blobs;
+
+    std::size_t size() const;
+    bool isNull(int row) const { return (nulls[std::size_t(row) >> 6] >> (row & 63)) & 1u; }
+    void setNullBit(int row, bool null);
+    void growBitmap(std::size_t rows);
+
+    void pushNull();
+    void pushInt(qint64 v);
+    void pushReal(double v);
+    void pushDec(Int128 units);
+    void pushText(const char16_t *s, std::size_t n);
+    // Decodes UTF-8 straight into the pool (invalid bytes become U+FFFD).
+    void pushTextUtf8(const char *s, std::size_t n);
+    void pushBlob(const QByteArray &b);
+    void push(const Cell &c);
+    void set(int row, const Cell &c);
+
+    QStringView text(int row) const
+    {
+        const TextSpan &sp = spans[std::size_t(row)];
+        return QStringView(chars.data() + sp.start, qsizetype(sp.length));
+    }
+    Int128 decUnits(int row) const { return isWide ? wide[std::size_t(row)] : Int128(ints[std::size_t(row)]); }
+    Variant value(int row) const;
+    void reserve(std::size_t rows);
+    std::size_t memoryUsage() const;
+
+private:
+    void widen();
+    void compactPool();
+};
+
+} // namespace plat::detail
+
+namespace plat {
+
+struct Recordset::Storage {
+    QList<FieldInfo> fields;
+    std::vector<detail::Column> columns;
+    int rows = 0;                        // rows ever stored, deleted ones included
+    int live = 0;                        // rows not deleted
+    std::vector<std::uint8_t> deleted;   // per row
+    quint64 generation = 0;              // bumped when rows are appended or deleted
+
+    explicit Storage(const QList<FieldInfo> &f);
+    // Adds a row whose every column was pushed already.
+    void commitRow();
+};
+
+} // namespace plat

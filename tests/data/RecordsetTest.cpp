@@ -1,0 +1,277 @@
+#include "platform/data/Recordset.h"
+
+#include <gtest/gtest.h>
+
+using namespace plat;
+
+namespace {
+
+Variant dec(const char16_t *text) { return Variant(*Decimal::fromString(QString::fromUtf16(text))); }
+const Variant N = Variant::null();
+
+// The view's values of one field, top to bottom, as one string: "3,1,Null".
+QString columnText(const Recordset &rs, const QString &field)
+{
+    QStringList out;
+    const int col = rs.fieldIndex(field);
+    for (int p = 1; p <= rs.recordCount(); ++p) {
+        const Variant v = rs.valueAt(p, col);
+        out << (v.isNull() ? u"Null"_qs : v.toString());
+    }
+    return out.join(u',');
+}
+
+class RecordsetTest : public ::testing::Test {
+protected:
+    // Given a small holdings-like list with ties, Nulls and mixed case.
+    void SetUp() override
+    {
+        rs = Recordset::create({
+            {u"l_id"_qs, FieldType::Int32},
+            {u"vc_zqdm"_qs, FieldType::Text},
+            {u"en_sl"_qs, FieldType::Decimal, 18, 6},
+            {u"d_rq"_qs, FieldType::DateTime},
+        });
+        rs->appendRow({1, u"b"_qs, dec(u"10.5"), Variant::dateTime(45000)});
+        rs->appendRow({2, u"A"_qs, dec(u"2.000001"), Variant::dateTime(45001)});
+        rs->appendRow({3, u"a"_qs, N, Variant::dateTime(45002.5)});
+        rs->appendRow({4, N, dec(u"10.5"), N});
+        rs->appendRow({5, u"b"_qs, dec(u"-1"), Variant::dateTime(45003)});
+        rs->moveFirst();
+    }
+    RecordsetPtr rs;
+};
+
+TEST_F(RecordsetTest, NavigatesWithAdoPositions)
+{
+    EXPECT_EQ(rs->recordCount(), 5);
+    EXPECT_EQ(rs->absolutePosition(), 1);
+    EXPECT_FALSE(rs->bof());
+    rs->movePrevious();
+    EXPECT_TRUE(rs->bof());
+    EXPECT_EQ(rs->absolutePosition(), adPosBOF);
+    EXPECT_THROW(rs->value(0), DataError);
+    rs->moveLast();
+    EXPECT_EQ(rs->value(u"L_ID").toInt(), 5);
+    rs->moveNext();
+    EXPECT_TRUE(rs->eof());
+    EXPECT_EQ(rs->absolutePosition(), adPosEOF);
+    EXPECT_TRUE(rs->setAbsolutePosition(3));
+    EXPECT_EQ(rs->value(u"l_id"_qs).toInt(), 3);
+    EXPECT_FALSE(rs->setAbsolutePosition(6));
+    EXPECT_FALSE(rs->setAbsolutePosition(0));
+    EXPECT_EQ(rs->absolutePosition(), 3);
+
+    Recordset empty({{u"x"_qs, FieldType::Int32}});
+    EXPECT_TRUE(empty.bof());
+    EXPECT_TRUE(empty.eof());
+    EXPECT_EQ(empty.absolutePosition(), adPosUnknown);
+}
+
+TEST_F(RecordsetTest, KeepsFieldTypesAndScale)
+{
+    rs->setAbsolutePosition(2);
+    EXPECT_EQ(rs->field(u"EN_SL").numericScale(), 6);
+    EXPECT_EQ(rs->value(u"en_sl").toString(), u"2.000001");
+    EXPECT_EQ(rs->value(u"en_sl").type(), Variant::Type::Decimal);
+    EXPECT_EQ(rs->value(u"d_rq").type(), Variant::Type::DateTime);
+    EXPECT_TRUE(rs->isNullAt(4, rs->fieldIndex(u"vc_zqdm")));
+    EXPECT_EQ(rs->fieldIndex(u"nope"), -1);
+    EXPECT_THROW(rs->field(u"nope"), DataError);
+    EXPECT_THROW(rs->value(u"nope"), DataError);
+}
+
+TEST_F(RecordsetTest, SortsStablyWithNullsFirstAndCodePointOrder)
+{
+    struct Case { const char *sort; const char *field; const char *ids; };
+    const Case cases[] = {
+        {"vc_zqdm", "l_id", "4,2,3,1,5"},                // Null, "A", "a", "b", "b" (ties keep order)
+        {"vc_zqdm DESC", "l_id", "1,5,3,2,4"},
+        {"en_sl ASC, l_id DESC", "l_id", "3,5,2,4,1"},
+        {"EN_SL desc, vc_zqdm", "l_id", "4,1,2,5,3"},
+        {"d_rq", "l_id", "4,1,2,3,5"},
+        {"[vc_zqdm] ASC , l_id DESC", "l_id", "4,2,3,5,1"},
+        {"", "l_id", "1,2,3,4,5"},
+    };
+    for (const Case &c : cases) {
+        rs->setSort(QString::fromLatin1(c.sort));
+        EXPECT_EQ(columnText(*rs, QString::fromLatin1(c.field)).toStdString(), c.ids) << c.sort;
+        EXPECT_EQ(rs->absolutePosition(), 1) << c.sort;
+    }
+}
+
+TEST_F(RecordsetTest, UnknownSortFieldLeavesEverythingAsItWas)
+{
+    rs->setSort(u"l_id DESC"_qs);
+    rs->setAbsolutePosition(2);
+    try {
+        rs->setSort(u"vc_zqdm, vc_missing DESC"_qs);
+        FAIL() << "no error";
+    } catch (const DataError &e) {
+        EXPECT_TRUE(e.message().contains(u"vc_missing"_qs)) << e.message().toStdString();
+    }
+    EXPECT_EQ(rs->sort(), u"l_id DESC"_qs);
+    EXPECT_EQ(columnText(*rs, u"l_id"_qs), u"5,4,3,2,1"_qs);
+    EXPECT_EQ(rs->absolutePosition(), 2);
+}
+
+struct FilterCase {
+    const char *criteria;
+    const char *ids;
+};
+
+TEST_F(RecordsetTest, FiltersByAdoCriteria)
+{
+    const FilterCase cases[] = {
+        {"l_id = 3", "3"},
+        {"l_id <> 3", "1,2,4,5"},
+        {"l_id >= 4", "4,5"},
+        {"en_sl > 2", "1,2,4"},
+        {"en_sl = 10.500000", "1,4"},
+        {"en_sl < 0", "5"},
+        {"vc_zqdm = 'a'", "2,3"},                    // texts without regard to case
+        {"vc_zqdm > 'A'", "1,5"},
+        {"vc_zqdm = Null", "4"},
+        {"en_sl <> Null", "1,2,4,5"},
+        {"vc_zqdm LIKE 'b*'", "1,5"},
+        {"vc_zqdm LIKE '%A'", "2,3"},
+        {"vc_zqdm LIKE '*'", "1,2,3,5"},
+        {"d_rq >= #2023-03-16# AND d_rq < #3/18/2023#", "2,3"},
+        {"l_id = 1 OR l_id = 2 AND vc_zqdm = 'x'", "1"},   // AND binds tighter
+        {"(l_id = 1 OR l_id = 2) AND vc_zqdm = 'A'", "2"},
+        {"l_id < 3 AND (vc_zqdm = 'b' OR en_sl = 2.000001)", "1,2"},
+        {"vc_zqdm = 'it''s'", ""},
+        {"  ", "1,2,3,4,5"},
+    };
+    for (const FilterCase &c : cases) {
+        rs->setFilter(QString::fromLatin1(c.criteria));
+        EXPECT_EQ(columnText(*rs, u"l_id"_qs).toStdString(), c.ids) << c.criteria;
+    }
+    EXPECT_EQ(rs->storageRowCount(), 5);
+}
+
+TEST_F(RecordsetTest, FilterErrorsGiveThePositionAndChangeNothing)
+{
+    rs->setFilter(u"l_id > 2"_qs);
+    struct Case { const char *criteria; const char *position; };
+    const Case cases[] = {
+        {"l_id = ", "position 8"},
+        {"l_id == 3", "position 7"},
+        {"(l_id = 3", "position 10"},
+        {"l_id = 3 AND", "position 13"},
+        {"vc_zqdm = 'abc", "position 11"},
+        {"nope = 1", "position 1"},
+        {"l_id = 'x'", "position 8"},
+        {"vc_zqdm LIKE 'a*b'", "position 14"},
+        {"l_id > Null", "position 8"},
+        {"l_id = 3 ?", "position 10"},
+    };
+    for (const Case &c : cases) {
+        try {
+            rs->setFilter(QString::fromLatin1(c.criteria));
+            ADD_FAILURE() << "no error for " << c.criteria;
+        } catch (const DataError &e) {
+            EXPECT_TRUE(e.message().contains(QString::fromLatin1(c.position))) << c.criteria << ": " << e.message().toStdString();
+        }
+        EXPECT_EQ(rs->filter(), u"l_id > 2"_qs);
+        EXPECT_EQ(columnText(*rs, u"l_id"_qs), u"3,4,5"_qs);
+    }
+}
+
+TEST_F(RecordsetTest, FilterAndSortCombine)
+{
+    rs->setSort(u"l_id DESC"_qs);
+    rs->setFilter(u"en_sl > 0"_qs);
+    EXPECT_EQ(columnText(*rs, u"l_id"_qs), u"4,2,1"_qs);
+    rs->setFilter(QString());
+    EXPECT_EQ(columnText(*rs, u"l_id"_qs), u"5,4,3,2,1"_qs);
+}
+
+TEST_F(RecordsetTest, ClonesShareRowsAndKeepTheirOwnCursorSortAndFilter)
+{
+    rs->setSort(u"vc_zqdm"_qs);
+    rs->setFilter(u"l_id > 1"_qs);
+    rs->setAbsolutePosition(3);
+
+    // The clone starts with the sort but no filter, at the first row.
+    RecordsetPtr c = rs->clone();
+    EXPECT_EQ(c->sort(), u"vc_zqdm"_qs);
+    EXPECT_EQ(c->filter(), QString());
+    EXPECT_EQ(columnText(*c, u"l_id"_qs), u"4,2,3,1,5"_qs);
+    EXPECT_EQ(c->absolutePosition(), 1);
+    EXPECT_EQ(rs->absolutePosition(), 3);
+
+    // Given the original's filter, the clone's positions read the original's rows.
+    c->setFilter(rs->filter());
+    ASSERT_TRUE(c->setAbsolutePosition(rs->absolutePosition()));
+    EXPECT_EQ(c->value(u"l_id").toInt(), rs->value(u"l_id").toInt());
+
+    c->setSort(u"l_id DESC"_qs);
+    EXPECT_EQ(columnText(*rs, u"l_id"_qs), u"4,2,3,5"_qs);
+    EXPECT_EQ(c->lockType(), LockType::ReadOnly);
+    EXPECT_THROW(c->setValue(u"l_id", 9), DataError);
+    EXPECT_THROW(c->appendRow({9}), DataError);
+    EXPECT_THROW(c->deleteCurrent(), DataError);
+
+    // An edit through the original shows in the clone: the rows are shared.
+    rs->setAbsolutePosition(1);
+    rs->setValue(u"vc_zqdm", u"zz"_qs);
+    c->setFilter(u"l_id = 4"_qs);
+    EXPECT_EQ(c->value(u"vc_zqdm").toString(), u"zz"_qs);
+    EXPECT_EQ(rs->memoryUsage() > 0, true);
+}
+
+TEST_F(RecordsetTest, DeletesAndAppendsReachEveryClone)
+{
+    RecordsetPtr c = rs->clone(LockType::Optimistic);
+    c->setAbsolutePosition(3);
+    const Bookmark third = c->bookmark();
+    rs->setAbsolutePosition(3);
+    rs->deleteCurrent();
+    EXPECT_EQ(rs->value(u"l_id").toInt(), 4); // on the next row
+    EXPECT_EQ(rs->recordCount(), 4);
+    EXPECT_EQ(c->recordCount(), 4);
+    EXPECT_EQ(c->value(u"l_id").toInt(), 4);
+    EXPECT_EQ(c->positionOfBookmark(third), adPosUnknown);
+    EXPECT_EQ(rs->storageRowCount(), 4);
+
+    c->appendRow({6, u"c"_qs, dec(u"1.2345678"), N});
+    EXPECT_EQ(c->absolutePosition(), 5);
+    EXPECT_EQ(c->value(u"en_sl").toString(), u"1.234568"); // rounded to the field's scale
+    EXPECT_EQ(columnText(*rs, u"l_id"_qs), u"1,2,4,5,6"_qs);
+}
+
+TEST_F(RecordsetTest, BookmarksFollowRowsAcrossSorts)
+{
+    rs->setAbsolutePosition(2);
+    const Bookmark b = rs->bookmark();
+    rs->setSort(u"l_id DESC"_qs);
+    EXPECT_EQ(rs->positionOfBookmark(b), 4);
+    ASSERT_TRUE(rs->setBookmark(b));
+    EXPECT_EQ(rs->value(u"l_id").toInt(), 2);
+    rs->setFilter(u"l_id > 3"_qs);
+    EXPECT_FALSE(rs->setBookmark(b));
+    rs->moveNext();
+    rs->moveNext();
+    EXPECT_THROW(rs->bookmark(), DataError);
+}
+
+TEST_F(RecordsetTest, ConvertsValuesOrRefusesThem)
+{
+    rs->setAbsolutePosition(1);
+    rs->setValue(u"l_id", u"42"_qs);
+    EXPECT_EQ(rs->value(u"l_id"), Variant(42));
+    rs->setValue(u"en_sl", 3);
+    EXPECT_EQ(rs->value(u"en_sl").toString(), u"3.000000");
+    rs->setValue(u"d_rq", u"2024-01-02"_qs);
+    EXPECT_EQ(rs->value(u"d_rq").toDateTime(), 45293.0);
+    EXPECT_THROW(rs->setValue(u"l_id", u"abc"_qs), DataError);
+    EXPECT_THROW(rs->setValue(u"l_id", qint64(1) << 40), DataError);
+    EXPECT_EQ(rs->value(u"l_id"), Variant(42));
+    EXPECT_THROW(rs->appendRow({7, u"x"_qs, u"not a number"_qs}), DataError);
+    EXPECT_EQ(rs->storageRowCount(), 5);
+    rs->setValue(u"vc_zqdm", N);
+    EXPECT_TRUE(rs->value(u"vc_zqdm").isNull());
+}
+
+} // namespace
