@@ -1,0 +1,237 @@
+#pragma once
+// TBaseListFrame: the reusable list frame. A read-only grid over a data source, an action
+// list of record commands with their popup menu, and the published properties and events
+// through which a host window configures it. The frame never loads or changes data: the
+// window supplies the data set through OnRefresh (or binds dsData itself) and carries out
+// adds, edits and deletes in the node events. The frame identifies records by a key of one
+// or more fields (LookField), reloads through the window and returns to a record by key.
+//
+// Every component belongs to the frame and dies with it. The accessors give the window the
+// components it configures (columns, fonts, visibility of actions and items, tool buttons).
+
+#include "platform/data/StringList.h"
+#include "platform/data/Variant.h"
+#include "platform/ui/Event.h"
+#include "platform/ui/Form.h"
+
+#include <QString>
+
+#include <initializer_list>
+#include <memory>
+
+class QRect;
+class TVariantList;
+
+namespace plat {
+class Action;
+class ActionList;
+class ColumnEh;
+class DataSet;
+class DataSource;
+class DBGridEh;
+class ImageList;
+class MenuItem;
+class PopupMenu;
+class Recordset;
+} // namespace plat
+
+namespace duredoz {
+
+// The handler may replace the data set (or leave none); the frame binds what it leaves.
+using TRefreshEvent = plat::Event<void(plat::DataSet *&ADataSet)>;
+// NodeID is Null on entry; the handler may store the new record's key. True: reload.
+using TAddNodeEvent = plat::Event<bool(plat::Variant &NodeID)>;
+// NodeID is the record's key. True: the data changed and the list is to be reloaded.
+using TEditNodeEvent = plat::Event<bool(const plat::Variant &NodeID)>;
+// The frame sets CanSelect true before each call; the handler may refuse.
+using TCanSelectEvent = plat::Event<void(const plat::Variant &NodeID, bool &CanSelect)>;
+// Stored for hosts; the frame never raises it.
+using TMultiSelectAction = plat::Event<void(QObject *Sender, plat::Variant &ASelects, const QString &act)>;
+
+enum TVerifyMode { vmUndo, vmUnVerify };
+
+// A set of TVerifyMode.
+class TVerifyModes {
+public:
+    constexpr TVerifyModes() = default;
+    constexpr TVerifyModes(std::initializer_list<TVerifyMode> modes)
+    {
+        for (TVerifyMode m : modes)
+            m_bits |= bit(m);
+    }
+    constexpr bool contains(TVerifyMode m) const { return (m_bits & bit(m)) != 0; }
+    constexpr bool isEmpty() const { return m_bits == 0; }
+    constexpr TVerifyModes &operator<<(TVerifyMode m) { m_bits |= bit(m); return *this; }
+    constexpr bool operator==(const TVerifyModes &o) const = default;
+
+private:
+    static constexpr unsigned bit(TVerifyMode m) { return 1u << unsigned(m); }
+    unsigned m_bits = 0;
+};
+
+class TBaseListFrame : public plat::Frame {
+    Q_OBJECT
+public:
+    // Design size of the frame's layout.
+    static constexpr int DesignWidth = 557;
+    static constexpr int DesignHeight = 343;
+
+    explicit TBaseListFrame(QWidget *AOwner = nullptr);
+    ~TBaseListFrame() override;
+
+    // Components
+    plat::DBGridEh *DBGridEh1() const { return m_DBGridEh1; }
+    plat::DataSource *dsData() const { return m_dsData; }
+    plat::PopupMenu *PopupMenu1() const { return m_PopupMenu1; }
+    plat::ActionList *ActionList1() const { return m_ActionList1; }
+    plat::ImageList *ImageList() const { return m_ImageList; }
+
+    plat::Action *acAdd() const { return m_acAdd; }
+    plat::Action *acOpen() const { return m_acOpen; }
+    plat::Action *acEdit() const { return m_acEdit; }
+    plat::Action *acDel() const { return m_acDel; }
+    plat::Action *acUndo() const { return m_acUndo; }
+    plat::Action *acVerify() const { return m_acVerify; }
+    plat::Action *acUnVerify() const { return m_acUnVerify; }
+    plat::Action *acRefresh() const { return m_acRefresh; }
+    plat::Action *acFind() const { return m_acFind; }
+    plat::Action *acClose() const { return m_acClose; }
+
+    plat::MenuItem *NacOpen() const { return m_NacOpen; }
+    plat::MenuItem *NacVerify() const { return m_NacVerify; }
+    plat::MenuItem *NacUnVerify() const { return m_NacUnVerify; }
+    plat::MenuItem *Nac_Sep1() const { return m_Nac_Sep1; }
+    plat::MenuItem *NacAdd() const { return m_NacAdd; }
+    plat::MenuItem *NacEdit() const { return m_NacEdit; }
+    plat::MenuItem *NacDel() const { return m_NacDel; }
+    plat::MenuItem *NacUndo() const { return m_NacUndo; }
+    plat::MenuItem *Nac_Sep2() const { return m_Nac_Sep2; }
+    plat::MenuItem *NacRefresh() const { return m_NacRefresh; }
+    plat::MenuItem *NacFind() const { return m_NacFind; }
+
+    // Published properties, in declaration order.
+    QString ID() const { return m_ID; } // free text for the window
+    void SetID(const QString &v) { m_ID = v; }
+    bool SortEnabled() const { return m_SortEnabled; }
+    void SetSortEnabled(bool v);
+    // True while acFind has its execute handler; writing gives or takes the handler.
+    bool FindEnabled() const;
+    void SetFindEnabled(bool v);
+    bool ColVisibility() const { return m_ColVisibility; }
+    void SetColVisibility(bool v);
+    // True exactly while the selection list exists.
+    bool MultiSelect() const { return FSelects != nullptr; }
+    virtual void SetMultiSelect(bool v);
+    bool MultiSelectEx() const { return m_MultiSelectEx; }
+    void SetMultiSelectEx(bool v) { m_MultiSelectEx = v; }
+    TCanSelectEvent OnCanSelect() const { return m_OnCanSelect; }
+    void SetOnCanSelect(const TCanSelectEvent &e) { m_OnCanSelect = e; }
+    TMultiSelectAction MultiSelectAction() const { return m_MultiSelectAction; }
+    void SetMultiSelectAction(const TMultiSelectAction &e) { m_MultiSelectAction = e; }
+    // The key field or fields: separated by ",", ";" or "|" (blanks also separate).
+    QString LookField() const { return m_LookField; }
+    void SetLookField(const QString &v);
+    TRefreshEvent OnRefresh() const { return m_OnRefresh; }
+    void SetOnRefresh(const TRefreshEvent &e) { m_OnRefresh = e; }
+    TAddNodeEvent OnAddNode() const { return m_OnAddNode; }
+    void SetOnAddNode(const TAddNodeEvent &e) { m_OnAddNode = e; }
+    TEditNodeEvent OnEditNode() const { return m_OnEditNode; }
+    void SetOnEditNode(const TEditNodeEvent &e) { m_OnEditNode = e; }
+    TEditNodeEvent OnDelNode() const { return m_OnDelNode; }
+    void SetOnDelNode(const TEditNodeEvent &e) { m_OnDelNode = e; }
+    // Assigning a handler shows acOpen and Nac_Sep1 and makes NacOpen the default item
+    // for good; clearing it later undoes none of that.
+    TEditNodeEvent OnOpenNode() const { return m_OnOpenNode; }
+    void SetOnOpenNode(const TEditNodeEvent &e);
+    bool VerifyEnabled() const { return m_VerifyEnabled; }
+    virtual void SetVerifyEnabled(bool v);
+    TVerifyModes VerifyModes() const { return m_VerifyModes; }
+    virtual void SetVerifyModes(const TVerifyModes &v);
+    TEditNodeEvent OnVerifyNode() const { return m_OnVerifyNode; }
+    void SetOnVerifyNode(const TEditNodeEvent &e) { m_OnVerifyNode = e; }
+    TEditNodeEvent OnUndoNode() const { return m_OnUndoNode; }
+    void SetOnUndoNode(const TEditNodeEvent &e) { m_OnUndoNode = e; }
+    TEditNodeEvent OnUnVerifyNode() const { return m_OnUnVerifyNode; }
+    void SetOnUnVerifyNode(const TEditNodeEvent &e) { m_OnUnVerifyNode = e; }
+
+    // Keys. A key is the key field's value, a Variant array of the key fields' values in
+    // order for several, or Null when there is nothing to read.
+    // The key of DataSet's current row, or of Recordset's current row when one is given.
+    plat::Variant ReadKeyValue(plat::DataSet *DataSet, const plat::Recordset *Recordset = nullptr) const;
+    // The current record's key; Null without an open, non-empty data set or key fields.
+    plat::Variant GetCurrentKey() const;
+    // Whether this data set's keys must be read from its record set (decimal key fields
+    // with more than four decimals, hidden key columns).
+    bool ProbeRecordsetKey(plat::DataSet *DataSet) const;
+    // Reloads through OnRefresh and returns to Key (Null: the current record); falls back to
+    // the old position when the key is gone. Does nothing without OnRefresh. Errors of the
+    // handler or of an unknown key field pass out after controls and cursor are restored.
+    virtual void RefreshData(plat::Variant Key);
+    // Reloads keeping the current record.
+    void RefreshCurrent();
+
+    // Action handlers (the sender is the action or the control that ran it).
+    void acAddExecute(QObject *Sender);
+    void acOpenExecute(QObject *Sender);
+    void acEditExecute(QObject *Sender);
+    void acDelExecute(QObject *Sender);
+    void acVerifyExecute(QObject *Sender);
+    void acUndoExecute(QObject *Sender);
+    void acUnVerifyExecute(QObject *Sender);
+    void acRefreshExecute(QObject *Sender);
+    void acFindExecute(QObject *Sender);
+    void acCloseExecute(QObject *Sender);
+    // Enabling rules; they act only when Sender is an action.
+    void acSelectUpdate(QObject *Sender);
+    void acFindUpdate(QObject *Sender);
+
+    // Raising the frame also gives its action lists the first turn at the form's shortcuts.
+    void setZOrder(bool topMost) override;
+
+private:
+    // The key of the action concerned: the first selected key in multi-selection, else
+    // the current record's key.
+    plat::Variant ActionKey() const;
+    void RunEditEvent(const TEditNodeEvent &event, bool reloadOnTrue);
+    // Locates Key by all key fields, texts without regard to case.
+    bool LocateKey(plat::DataSet *DataSet, const plat::Variant &Key) const;
+    // Drops selected keys that are gone or refused; nothing while multi-selection is off.
+    void ValidateSelection();
+
+    plat::DBGridEh *m_DBGridEh1 = nullptr;
+    plat::DataSource *m_dsData = nullptr;
+    plat::PopupMenu *m_PopupMenu1 = nullptr;
+    plat::ActionList *m_ActionList1 = nullptr;
+    plat::ImageList *m_ImageList = nullptr;
+    plat::Action *m_acAdd = nullptr, *m_acOpen = nullptr, *m_acEdit = nullptr, *m_acDel = nullptr,
+                 *m_acUndo = nullptr, *m_acVerify = nullptr, *m_acUnVerify = nullptr,
+                 *m_acRefresh = nullptr, *m_acFind = nullptr, *m_acClose = nullptr;
+    plat::MenuItem *m_NacOpen = nullptr, *m_NacVerify = nullptr, *m_NacUnVerify = nullptr,
+                   *m_Nac_Sep1 = nullptr, *m_NacAdd = nullptr, *m_NacEdit = nullptr,
+                   *m_NacDel = nullptr, *m_NacUndo = nullptr, *m_Nac_Sep2 = nullptr,
+                   *m_NacRefresh = nullptr, *m_NacFind = nullptr;
+
+    QString m_ID;
+    bool m_SortEnabled = false;
+    bool m_ColVisibility = false;
+    bool m_MultiSelectEx = false;
+    TCanSelectEvent m_OnCanSelect;
+    TMultiSelectAction m_MultiSelectAction;
+    QString m_LookField;
+    TRefreshEvent m_OnRefresh;
+    TAddNodeEvent m_OnAddNode;
+    TEditNodeEvent m_OnEditNode, m_OnDelNode, m_OnOpenNode;
+    bool m_VerifyEnabled = false;
+    TVerifyModes m_VerifyModes{vmUndo};
+    TEditNodeEvent m_OnVerifyNode, m_OnUndoNode, m_OnUnVerifyNode;
+
+    std::unique_ptr<plat::StringList> FKeyFields;
+    bool FUseRecordsetKey = false;
+    std::unique_ptr<TVariantList> FSelects;
+    int FAnchorRecNo = -1;
+    plat::Event<void(QObject *Sender)> FOldPopup;
+    QString FFindColumn;
+    QString FFindText;
+};
+
+} // namespace duredoz
