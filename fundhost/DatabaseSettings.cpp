@@ -1,0 +1,71 @@
+#include "fundhost/DatabaseSettings.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSettings>
+
+namespace fundhost {
+
+DatabaseSettings DatabaseSettings::sqliteFile(const QString &path)
+{
+    DatabaseSettings s;
+    s.path = path;
+    return s;
+}
+
+DatabaseSettings DatabaseSettings::fromIni(const QString &iniFile, QString *error)
+{
+    DatabaseSettings s;
+    const QFileInfo info(iniFile);
+    const QDir base = info.absoluteDir();
+    s.path = base.filePath(QStringLiteral("fundhost.db"));
+    if (!info.exists())
+        return s;
+
+    // Windows profile functions ignore case in section and key names; QSettings does not.
+    QSettings ini(iniFile, QSettings::IniFormat);
+    auto value = [&ini](const QString &key) -> QString {
+        for (const QString &k : ini.allKeys()) {
+            const qsizetype slash = k.indexOf(QLatin1Char('/'));
+            if (slash < 0)
+                continue;
+            if (k.left(slash).compare(QLatin1String("Database"), Qt::CaseInsensitive) == 0
+                && k.mid(slash + 1).compare(key, Qt::CaseInsensitive) == 0)
+                return ini.value(k).toString().trimmed();
+        }
+        return {};
+    };
+    auto fail = [error](const QString &msg) {
+        if (error)
+            *error = msg;
+    };
+
+    if (const QString d = value(QStringLiteral("Driver")); !d.isEmpty())
+        s.driver = d.toUpper();
+    if (!s.isSqlite() && !s.isPostgres())
+        fail(QStringLiteral("不支持的数据库驱动：%1").arg(s.driver));
+    if (const QString p = value(QStringLiteral("Path")); !p.isEmpty())
+        s.path = QDir::isAbsolutePath(p) ? p : base.filePath(p);
+    s.host = value(QStringLiteral("Host"));
+    s.name = value(QStringLiteral("Name"));
+    s.user = value(QStringLiteral("User"));
+    if (const QString p = value(QStringLiteral("Port")); !p.isEmpty()) {
+        bool ok = false;
+        s.port = p.toInt(&ok);
+        if (!ok || s.port <= 0 || s.port > 65535)
+            fail(QStringLiteral("数据库端口无效：%1").arg(p));
+    }
+    if (const QString t = value(QStringLiteral("BusyTimeout")); !t.isEmpty()) {
+        bool ok = false;
+        s.busyTimeoutMs = t.toInt(&ok);
+        if (!ok || s.busyTimeoutMs < 0)
+            fail(QStringLiteral("数据库等待时间无效：%1").arg(t));
+    }
+    QString envName = value(QStringLiteral("PasswordEnv"));
+    if (envName.isEmpty())
+        envName = QStringLiteral("FUNDHOST_DB_PASSWORD");
+    s.password = qEnvironmentVariable(envName.toLocal8Bit().constData());
+    return s;
+}
+
+} // namespace fundhost

@@ -1,0 +1,78 @@
+#pragma once
+// The reference host's business services over its database: the business methods the
+// plug-in calls, the dictionaries, the database date and the module information that
+// qxCommon asks for. Install one into the gateway with qxfa::installBusinessService (or
+// qxfa::ServiceInstallation); the installer keeps ownership.
+//
+// An instance belongs to the thread that opened it (its database connection does). The
+// logged-in user is fixed at construction; parameter texts never name the user.
+//
+// Answers are rowset XML. Amounts (quantity, cost, accrued interest, interest adjustment,
+// fair-value change) are exact decimals of precision 19 and scale 4 ("number"/"numeric"),
+// stored as integers in ten-thousandths; market values round half away from zero to 4
+// places. Every failure answers status -1 with a Chinese message and leaves the database
+// unchanged.
+
+#include "fundhost/Database.h"
+#include "fundhost/FundhostExport.h"
+#include "hostlibs/qxfa/BusinessService.h"
+
+#include <memory>
+
+namespace fundhost {
+
+class FUNDHOST_EXPORT FundServices : public qxfa::BusinessService {
+public:
+    // Opens the books (migrating them) and logs in the user with that code.
+    // nullptr with *error when the database cannot be opened or the user is unknown.
+    static std::unique_ptr<FundServices> open(const DatabaseSettings &settings, const QString &userCode,
+                                              QString *error = nullptr);
+    // Takes an open database; ServiceError when the user is unknown.
+    FundServices(std::unique_ptr<Database> db, const QString &userCode);
+    ~FundServices() override;
+
+    int call(const QString &method, const QString &paramText, plat::Variant &result,
+             QString &errorText) override;
+    bool dictionary(const QString &name, QStringList &codes, QStringList &captions) override;
+    double databaseDate() override;
+    QString moduleInfo() override;
+
+    Database &database() { return *m_db; }
+    QString userCode() const { return m_userCode; }
+    QString userName() const { return m_userName; }
+
+    static QStringList methodNames();
+    static QStringList dictionaryNames();
+
+private:
+    struct AccountSet {
+        qint64 id = 0;
+        QString code;
+        QString name;
+    };
+    struct Portfolio {
+        qint64 id = 0;
+        QString code;
+        QString name;
+    };
+
+    struct Answer {
+        QString xml;     // the answer's rowset XML, empty for methods that only act
+        QString message; // for the operator
+    };
+    Answer accountListUser(const QString &param);
+    Answer generateHoldings(const QString &param);
+    Answer listHoldings(const QString &param);
+    Answer receivingAccountSets(const QString &param);
+    Answer transferHoldings(const QString &param);
+
+    AccountSet usableAccountSet(int id, const QString &role);
+    Portfolio requirePortfolio(const AccountSet &set, const QString &code, bool lock);
+
+    std::unique_ptr<Database> m_db;
+    qint64 m_userId = 0;
+    QString m_userCode;
+    QString m_userName;
+};
+
+} // namespace fundhost

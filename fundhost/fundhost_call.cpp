@@ -1,0 +1,189 @@
+// fundhost-call: the host's business services from a shell, for support and scripting.
+//
+//   fundhost-call [--db FILE | --ini FILE] [--user CODE] [--demo SIZE] METHOD PARAMETER-TEXT
+//   fundhost-call [--db FILE] [--user CODE] --dict NAME | --date | --module-info
+//
+// PARAMETER-TEXT "-" reads the text from standard input. The exit status is 0 exactly when
+// the method's status is 0 or above (or the query succeeded).
+
+#include "fundhost/DemoData.h"
+#include "fundhost/FundServices.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTextStream>
+
+namespace {
+
+QTextStream &out()
+{
+    static QTextStream s(stdout);
+    return s;
+}
+
+QTextStream &err()
+{
+    static QTextStream s(stderr);
+    return s;
+}
+
+int usage()
+{
+    err() << "用法: fundhost-call [--db FILE | --ini FILE] [--user CODE] [--demo SIZE] METHOD PARAMETER-TEXT\n"
+             "      fundhost-call [--db FILE] [--user CODE] --dict NAME | --date | --module-info\n"
+             "  --db FILE     SQLite 数据库文件（缺省按 fundhost.ini 的 [Database] 节）\n"
+             "  --ini FILE    读取数据库设置的 ini 文件\n"
+             "  --user CODE   登录用户（缺省 admin）\n"
+             "  --demo SIZE   先新建数据库文件并生成演示数据；SIZE 为组合 ZH109 的持仓数（0 为普通演示）\n"
+             "  PARAMETER-TEXT 为 - 时从标准输入读取\n"
+             "方法: "
+          << fundhost::FundServices::methodNames().join(QStringLiteral(", ")) << "\n字典: "
+          << fundhost::FundServices::dictionaryNames().join(QStringLiteral(", ")) << Qt::endl;
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QStringList args = app.arguments().mid(1);
+
+    QString dbFile, iniFile, user = QStringLiteral("admin"), dict;
+    int demoSize = -1;
+    bool wantDate = false, wantInfo = false, wantDict = false;
+    QStringList rest;
+    for (int i = 0; i < args.size(); ++i) {
+        const QString &a = args[i];
+        auto value = [&](QString &into) {
+            if (i + 1 >= args.size())
+                return false;
+            into = args[++i];
+            return true;
+        };
+        if (a == QLatin1String("--db")) {
+            if (!value(dbFile))
+                return usage();
+        } else if (a == QLatin1String("--ini")) {
+            if (!value(iniFile))
+                return usage();
+        } else if (a == QLatin1String("--user")) {
+            if (!value(user))
+                return usage();
+        } else if (a == QLatin1String("--demo")) {
+            QString n;
+            bool ok = false;
+            if (!value(n) || (demoSize = n.toInt(&ok), !ok) || demoSize < 0)
+                return usage();
+        } else if (a == QLatin1String("--dict")) {
+            if (!value(dict))
+                return usage();
+            wantDict = true;
+        } else if (a == QLatin1String("--date")) {
+            wantDate = true;
+        } else if (a == QLatin1String("--module-info")) {
+            wantInfo = true;
+        } else if (a == QLatin1String("-h") || a == QLatin1String("--help")) {
+            return usage();
+        } else if (a.startsWith(QLatin1String("--"))) {
+            err() << "未知选项: " << a << Qt::endl;
+            return usage();
+        } else {
+            rest << a;
+        }
+    }
+    const bool query = wantDate || wantInfo || wantDict;
+    if (!(rest.size() == 2 && !query) && !(rest.isEmpty() && (query || demoSize >= 0)))
+        return usage();
+
+    fundhost::DatabaseSettings settings;
+    if (!dbFile.isEmpty()) {
+        settings = fundhost::DatabaseSettings::sqliteFile(dbFile);
+    } else {
+        if (iniFile.isEmpty())
+            iniFile = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("fundhost.ini"));
+        QString error;
+        settings = fundhost::DatabaseSettings::fromIni(iniFile, &error);
+        if (!error.isEmpty()) {
+            err() << error << Qt::endl;
+            return 1;
+        }
+    }
+
+    if (demoSize >= 0) {
+        if (!settings.isSqlite()) {
+            err() << "--demo 只能用于 SQLite 数据库文件" << Qt::endl;
+            return 1;
+        }
+        // Never over someone's books: the demo goes into a new file only.
+        if (QFileInfo::exists(settings.path)) {
+            err() << "文件已存在，不会覆盖: " << settings.path << Qt::endl;
+            return 1;
+        }
+        QString error;
+        std::unique_ptr<fundhost::Database> db = fundhost::Database::open(settings, &error);
+        if (!db) {
+            err() << error << Qt::endl;
+            return 1;
+        }
+        try {
+            fundhost::DemoOptions o;
+            o.bigPortfolioSize = demoSize;
+            const fundhost::DemoSummary s = fundhost::generateDemoData(*db, o);
+            err() << "演示数据: " << s.accountSets << " 个账套, " << s.users << " 个用户, " << s.portfolios
+                  << " 个组合, " << s.securities << " 只证券, " << s.positions << " 条持仓台账, " << s.prices
+                  << " 个收盘价; 日期 " << s.dates.constFirst().toString(Qt::ISODate) << " 至 "
+                  << s.dates.constLast().toString(Qt::ISODate) << Qt::endl;
+        } catch (const fundhost::ServiceError &e) {
+            err() << e.message() << Qt::endl;
+            return 1;
+        }
+        if (rest.isEmpty() && !query)
+            return 0;
+    }
+
+    QString error;
+    std::unique_ptr<fundhost::FundServices> svc = fundhost::FundServices::open(settings, user, &error);
+    if (!svc) {
+        err() << error << Qt::endl;
+        return 1;
+    }
+
+    if (wantDict) {
+        QStringList codes, captions;
+        if (!svc->dictionary(dict, codes, captions)) {
+            err() << "没有字典: " << dict << Qt::endl;
+            return 1;
+        }
+        for (int i = 0; i < codes.size(); ++i)
+            out() << codes[i] << '\t' << captions[i] << '\n';
+        out().flush();
+    }
+    if (wantDate) {
+        const double d = svc->databaseDate();
+        out() << QString::number(d, 'f', 6) << '\t'
+              << plat::fromDayNumber(d).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) << Qt::endl;
+    }
+    if (wantInfo)
+        out() << svc->moduleInfo() << Qt::endl;
+    if (query)
+        return 0;
+
+    QString param = rest[1];
+    if (param == QLatin1String("-")) {
+        QFile in;
+        if (!in.open(stdin, QIODevice::ReadOnly))
+            return 1;
+        param = QString::fromUtf8(in.readAll());
+    }
+    plat::Variant result;
+    QString text;
+    const int status = svc->call(rest[0], param, result, text);
+    out() << "status: " << status << '\n' << "error: " << text << '\n' << "answer:\n";
+    if (!result.isNullOrEmpty())
+        out() << result.toString() << '\n';
+    out().flush();
+    return status >= 0 ? 0 : 1;
+}
