@@ -924,6 +924,8 @@ struct Recordset::View {
     bool onRow() const { return cursor >= 0 && cursor < size(); }
 };
 
+const std::vector<int> &detail::viewRows(const Recordset::View &v) { return v.rows; }
+
 namespace {
 
 void sortRows(std::vector<int> &rows, const std::vector<SortKey> &keys, const std::vector<Column> &columns)

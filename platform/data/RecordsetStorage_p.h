@@ -99,4 +99,9 @@ struct Recordset::Storage {
     void commitRow();
 };
 
+namespace detail {
+// Storage rows of a view, top to bottom.
+const std::vector<int> &viewRows(const Recordset::View &v);
+} // namespace detail
+
 } // namespace plat

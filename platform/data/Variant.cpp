@@ -154,8 +154,8 @@ int compareNumbers(const Variant &a, const Variant &b)
 int compareCodePoints(QStringView a, QStringView b)
 {
     const qsizetype n = std::min(a.size(), b.size());
-    const char16_t *pa = a.utf16();
-    const char16_t *pb = b.utf16();
+    const char16_t *pa = reinterpret_cast<const char16_t *>(a.data());
+    const char16_t *pb = reinterpret_cast<const char16_t *>(b.data());
     for (qsizetype i = 0; i < n; ++i) {
         char16_t x = pa[i];
         char16_t y = pb[i];
