@@ -5,6 +5,12 @@
 //
 // A decimal field read through a Field gives a currency value (Decimal rounded to four
 // places), as the platform's BCD field does; the record set itself keeps the exact value.
+//
+// Hidden columns of the record set have a FieldDef (with faHiddenCol) but no Field, as on
+// the platform: read them from the record set. Field objects belong to the data set; a
+// pointer stays valid for the data set's life, and a field of the same name is the same
+// object after a reopen (with its label, format and visibility reset). Controls re-read
+// the field list on dataChanged.
 
 #include "Recordset.h"
 #include "Variant.h"
@@ -51,21 +57,27 @@ struct FieldDef {
 
 class Field {
 public:
-    Field(DataSet *owner, int index, const FieldDef &def);
+    // column: the record set's column (defaults to index).
+    Field(DataSet *owner, int index, const FieldDef &def, int column = -1);
 
     DataSet *dataSet() const { return m_owner; }
     int index() const { return m_index; }
     QString fieldName() const { return m_def.name; }
     DataType dataType() const { return m_def.dataType; }
     const FieldDef &def() const { return m_def; }
+    // The record set's column; -1 once the field left the field list (closed or reopened
+    // over a record set without it): reads then give DataError.
+    int recordsetColumn() const { return m_column; }
 
-    QString displayLabel() const;
-    void setDisplayLabel(const QString &s) { m_label = s; }
+    QString displayLabel() const; // the field name unless set
+    void setDisplayLabel(const QString &s);
     bool visible() const { return m_visible; }
-    void setVisible(bool v) { m_visible = v; }
+    void setVisible(bool v);
 
-    // ",##0.00", "0.000", "#,##0" and the like for numbers; date formats ("yyyy-mm-dd",
-    // "hh:nn:ss") for dates. Empty: the platform's default text.
+    // ",##0.00", "0.000", "#,##0" and the like for numbers (sections "pos;neg;zero",
+    // literals in quotes, half away from zero, exact on decimals); date formats
+    // ("yyyy-mm-dd", "hh:nn:ss") for dates. Empty: the platform's default text. Ignored
+    // for texts and booleans.
     QString displayFormat() const { return m_displayFormat; }
     void setDisplayFormat(const QString &f);
 
@@ -73,8 +85,8 @@ public:
     // PaintRecordScope is open). DataError when the data set is closed or empty.
     Variant value() const;
     bool isNull() const;
-    QString asString() const;   // "" for Null
-    qint64 asInteger() const;   // 0 for Null
+    QString asString() const;   // the default text (no display format); "" for Null
+    qint64 asInteger() const;   // 0 for Null; numbers rounded half away from zero
     double asFloat() const;
     bool asBoolean() const;
     QString displayText() const; // formatted with displayFormat
@@ -87,9 +99,13 @@ public:
     QString format(const Variant &v) const;
 
 private:
+    friend class DataSet;
+    void changed();
+
     DataSet *m_owner;
     int m_index;
     FieldDef m_def;
+    int m_column;
     QString m_label;
     QString m_displayFormat;
     bool m_visible = true;
@@ -114,6 +130,7 @@ public:
     void close() { setActive(false); }
     bool isEmpty() const; // true when closed too
 
+    // Navigation on a closed data set gives DataError.
     int recordCount() const; // 0 when closed
     // 1-based current record; -1 when closed or empty. While a PaintRecordScope is open,
     // the painted record's number.
@@ -126,13 +143,13 @@ public:
     bool eof() const;
     bool bof() const;
 
-    Bookmark bookmark() const;
+    Bookmark bookmark() const; // -1 when there is no current record
     bool bookmarkValid(Bookmark b) const;
     void gotoBookmark(Bookmark b); // DataError when the row is gone
 
     // Fields (rebuilt whenever the data set opens over a record set).
     int fieldCount() const;
-    Field *field(int index) const;
+    Field *field(int index) const; // DataError outside 0..fieldCount-1
     Field *findField(const QString &name) const;   // without regard to case; nullptr if none
     Field *fieldByName(const QString &name) const; // DataError "Field 'x' not found"
     Variant fieldValues(const QString &name) const;
@@ -141,16 +158,23 @@ public:
 
     // First record from the start whose fields (";"-separated names) hold the values (a
     // plain value for one field, an Array for several). Texts compare without regard to
-    // case with loCaseInsensitive; loPartialKey matches text prefixes. Found: it becomes
-    // current. DataError for an unknown field.
+    // case with loCaseInsensitive; loPartialKey matches text prefixes; numbers by value;
+    // Null matches Null. The record set's exact values are compared, so hidden columns
+    // and keys read from the record set locate too. Found: it becomes current; not found:
+    // the position stays. DataError for an unknown field or a closed data set.
     bool locate(const QString &keyFields, const Variant &keyValues, unsigned options = 0);
 
-    // The record set's sort string ("vc_zqdm", "a DESC, b"); the current record is kept.
+    // The record set's sort string ("vc_zqdm", "a DESC, b"); the current record is kept
+    // when it is still in the view, else the first record becomes current.
     QString sort() const;
     void setSort(const QString &sort);
 
+    // Tells controls that the record set's rows changed behind the data set's back.
+    void resync();
+
     // Nested: controls hear nothing until the outermost enableControls, which then tells
-    // them the whole data changed.
+    // them the whole data changed (one dataChanged) when anything happened meanwhile:
+    // a notification, or another record set, count or current record.
     void disableControls();
     void enableControls();
     bool controlsDisabled() const { return m_disableCount > 0; }
@@ -159,7 +183,8 @@ public:
     int activeRecordOverride() const { return m_paintRecNo; }
 
 signals:
-    void dataChanged();     // opened, closed, new record set, sort: controls rebuild
+    void dataChanged();     // opened, closed, new record set, sort: controls rebuild (and
+                            // re-read the current record)
     void recordChanged();   // the current record moved
     void fieldsChanged();   // display formats, labels, visibility
 
@@ -167,18 +192,31 @@ private:
     friend class Field;
     friend class PaintRecordScope;
     void rebuildFields();
+    void retireFields();
     void notifyData();
     void notifyRecord();
+    void notifyFields();
     int activeRecNo() const;
+    int cursorPos() const; // the record set's position, or 0 without a current row
+    void checkActive(const char *operation) const;
+    void moved(int oldPos); // recordChanged when the cursor moved
+    const Recordset &readable(const Field &f) const;
 
     RecordsetPtr m_rs;
     bool m_active = false;
     QList<FieldDef> m_defs;
     std::vector<std::unique_ptr<Field>> m_fields;
+    std::vector<std::unique_ptr<Field>> m_retired; // kept so old pointers stay safe
     int m_disableCount = 0;
     bool m_pendingData = false;
     bool m_pendingRecord = false;
     int m_paintRecNo = 0;
+    bool m_bof = true;
+    bool m_eof = true;
+    // What controls saw when they were disabled.
+    const Recordset *m_seenRs = nullptr;
+    int m_seenCount = 0;
+    int m_seenPos = 0;
 };
 
 // Makes a record the data set's active record for painting, restoring the previous one.

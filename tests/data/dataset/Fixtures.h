@@ -5,6 +5,11 @@
 
 #include <QStringList>
 
+#include <ostream>
+
+// Readable QStrings in test failures.
+inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
+
 namespace fixtures {
 
 using namespace plat;

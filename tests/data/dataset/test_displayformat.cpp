@@ -1,0 +1,150 @@
+// Display formats and default texts of fields.
+
+#include "Fixtures.h"
+
+#include <gtest/gtest.h>
+
+using namespace plat;
+using namespace fixtures;
+
+namespace {
+
+class DisplayFormatTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ds.setRecordset(recordset({fieldInfo(QStringLiteral("en_f"), FieldType::Double),
+                                   fieldInfo(QStringLiteral("l_i"), FieldType::Int32),
+                                   fieldInfo(QStringLiteral("d_t"), FieldType::DateTime),
+                                   fieldInfo(QStringLiteral("d_d"), FieldType::Date),
+                                   fieldInfo(QStringLiteral("d_h"), FieldType::Time),
+                                   fieldInfo(QStringLiteral("c_b"), FieldType::Boolean),
+                                   fieldInfo(QStringLiteral("vc_t"), FieldType::Text),
+                                   fieldInfo(QStringLiteral("en_d"), FieldType::Decimal, 18, 6)},
+                                  {}));
+    }
+    Field *f(const char *name) const { return ds.fieldByName(QString::fromLatin1(name)); }
+    DataSet ds;
+};
+
+// 5 March 2024 (a Tuesday), 14:07:09.
+const double Day = toDayNumber(QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9)));
+
+TEST_F(DisplayFormatTest, NumberFormats)
+{
+    struct Case { const char *format; Variant value; const char *expect; };
+    const Case cases[] = {
+        {",##0.00", 1234567.891, "1,234,567.89"},
+        {",##0.00", -1234567.891, "-1,234,567.89"},
+        {",##0.00", 0, "0.00"},
+        {",##0.00", dec("0.125"), "0.13"},          // exact half rounds away from zero
+        {",##0.00", dec("-0.125"), "-0.13"},
+        {",##0.00", 1.005, "1.01"},                 // the double's shortest decimal, 1.005
+        {",##0.00", 999.995, "1,000.00"},
+        {",##0.00", -0.004, "0.00"},                // rounds to zero: no sign
+        {",##0.00", dec("1234567890123456789012345.675"), "1,234,567,890,123,456,789,012,345.68"},
+        {"#,##0", 1234.5, "1,235"},
+        {"#,##0", -1234.5, "-1,235"},
+        {"#,##0", 12, "12"},
+        {"0.000", 2.5, "2.500"},
+        {"0.000", qint64(-7), "-7.000"},
+        {"0", 2.5, "3"},
+        {"0", -2.5, "-3"},
+        {"#.##", 0.5, ".5"},
+        {"#.##", 12.345, "12.35"},
+        {"#.##", 12, "12"},
+        {"#.##", 0, ""},
+        {".00", 12.5, "12.50"},
+        {"00000", 42, "00042"},
+        {"000-0000", 1234567, "123-4567"},
+        {"0.00;(0.00)", -5, "(5.00)"},
+        {"0.00;(0.00)", 5, "5.00"},
+        {"0.00;(0.00);\"nil\"", 0, "nil"},
+        {"0.00;(0.00);\"nil\"", -0.001, "nil"},    // rounds to zero: the zero section
+        {"0.00;;\"nil\"", -3, "-3.00"},            // empty negative section: the first one
+        {"\"$\"#,##0.00", 1234.5, "$1,234.50"},
+        {"#,##0.00' 元'", 12, "12.00 元"},
+        {"0.00E+00", 1234.5, "1.23E+03"},
+        {"0.00E-00", 0.00012345, "1.23E-04"},
+        {"0.0E+0", 99.96, "1.0E+2"},
+    };
+    Field *num = f("en_f");
+    for (const Case &c : cases) {
+        num->setDisplayFormat(QString::fromUtf8(c.format));
+        EXPECT_EQ(num->format(c.value), QString::fromUtf8(c.expect)) << c.format << " " << c.value.debugText().toStdString();
+    }
+    Field *integer = f("l_i");
+    integer->setDisplayFormat(QStringLiteral("#,##0.00"));
+    EXPECT_EQ(integer->format(1234), QStringLiteral("1,234.00"));
+}
+
+TEST_F(DisplayFormatTest, DateFormats)
+{
+    struct Case { const char *format; const char *expect; };
+    const Case cases[] = {
+        {"yyyy-mm-dd hh:nn:ss", "2024-03-05 14:07:09"},
+        {"yyyy-mm-dd", "2024-03-05"},
+        {"yy/m/d", "24/3/5"},
+        {"hh:mm", "14:07"},                          // m right after an hour means minutes
+        {"h:nn am/pm", "2:07 pm"},
+        {"yyyy\"年\"m\"月\"d\"日\"", "2024年3月5日"},
+        {"mmm d, yyyy", "Mar 5, 2024"},
+        {"dddd", "Tuesday"},
+        {"c", "2024-03-05 14:07:09"},
+    };
+    Field *t = f("d_t");
+    for (const Case &c : cases) {
+        t->setDisplayFormat(QString::fromUtf8(c.format));
+        EXPECT_EQ(t->format(Variant::dateTime(Day)), QString::fromUtf8(c.expect)) << c.format;
+    }
+}
+
+TEST_F(DisplayFormatTest, EmptyFormatGivesThePlatformsDefaultText)
+{
+    struct Case { const char *field; Variant value; const char *expect; };
+    const Case cases[] = {
+        {"d_t", Variant::dateTime(Day), "2024-03-05 14:07:09"},
+        {"d_t", Variant::dateTime(std::floor(Day)), "2024-03-05"},
+        {"d_d", Variant::dateTime(std::floor(Day)), "2024-03-05"},
+        {"d_h", Variant::dateTime(Day - std::floor(Day)), "14:07:09"},
+        {"c_b", true, "True"},
+        {"c_b", false, "False"},
+        {"en_f", 0.1 + 0.2, "0.3"},
+        {"en_f", 1e20, "1e+20"},
+        {"en_d", dec("12.3400"), "12.34"},
+        {"en_d", dec("-5.000"), "-5"},
+        {"l_i", 42, "42"},
+        {"l_i", Variant::null(), ""},
+        {"vc_t", u"abc", "abc"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(f(c.field)->format(c.value), QString::fromUtf8(c.expect)) << c.field << " " << c.expect;
+
+    // Texts and booleans ignore number formats.
+    f("vc_t")->setDisplayFormat(QStringLiteral(",##0.00"));
+    EXPECT_EQ(f("vc_t")->format(u"abc"), QStringLiteral("abc"));
+    f("c_b")->setDisplayFormat(QStringLiteral("0.00"));
+    EXPECT_EQ(f("c_b")->format(true), QStringLiteral("True"));
+}
+
+TEST(DisplayFormatRecords, DecimalFieldsDisplayTheirCurrencyValue)
+{
+    // Given a decimal of scale 6 shown with more decimals than the field keeps
+    DataSet ds;
+    ds.setRecordset(recordset({fieldInfo(QStringLiteral("en_cb"), FieldType::Decimal, 18, 6)},
+                              {{dec("1234.123456")}, {Variant::null()}}));
+    Field *cb = ds.field(0);
+    cb->setDisplayFormat(QStringLiteral(",##0.00"));
+    EXPECT_EQ(cb->displayText(), QStringLiteral("1,234.12"));
+    cb->setDisplayFormat(QStringLiteral("0.000000"));
+    // Then the text shows the four decimals of the field, not the record set's six
+    EXPECT_EQ(cb->displayText(), QStringLiteral("1234.123500"));
+    EXPECT_EQ(cb->asString(), QStringLiteral("1234.1235"));
+    ds.next();
+    EXPECT_TRUE(cb->isNull());
+    EXPECT_EQ(cb->displayText(), QString());
+    EXPECT_EQ(cb->asString(), QString());
+    EXPECT_EQ(cb->asInteger(), 0);
+}
+
+} // namespace
