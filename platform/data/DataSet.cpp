@@ -43,6 +43,9 @@ FieldDef defOf(const FieldInfo &info)
     d.name = info.name;
     d.dataType = dataTypeOf(info.type);
     d.precision = info.precision;
+    // Significant digits of the default text: a single holds seven, a double fifteen.
+    if (d.dataType == DataType::Float && d.precision <= 0)
+        d.precision = info.type == FieldType::Single ? 7 : 15;
     switch (d.dataType) {
     case DataType::BCD: d.size = info.scale; break;
     case DataType::WideString:
@@ -92,12 +95,12 @@ QString plainDecimal(const Decimal &d)
     return s;
 }
 
-QString plainDouble(double v)
+QString plainDouble(double v, int digits = 15)
 {
     if (!std::isfinite(v))
         return Variant(v).toString();
     // Fifteen significant digits, as the platform prints floats: 0.1 + 0.2 reads 0.3.
-    QString s = QString::number(v, 'g', 15);
+    QString s = QString::number(v, 'g', std::clamp(digits, 1, 17));
     if (s == u"-0")
         s = QStringLiteral("0");
     return s;
@@ -656,21 +659,7 @@ Variant Field::value() const
 
 bool Field::isNull() const { return value().isNullOrEmpty(); }
 
-QString Field::asString() const
-{
-    const Variant v = value();
-    if (v.isNullOrEmpty())
-        return QString();
-    if (isNumeric(m_def.dataType)) {
-        if (v.type() == Variant::Type::Double)
-            return plainDouble(v.toDouble());
-        if (v.type() == Variant::Type::Decimal)
-            return plainDecimal(v.toDecimal());
-    }
-    if (isDateKind(m_def.dataType))
-        return defaultDateText(m_def.dataType, v.toDateTime());
-    return v.toString();
-}
+QString Field::asString() const { return textOf(value(), QString()); }
 
 qint64 Field::asInteger() const
 {
@@ -700,7 +689,9 @@ Variant Field::valueAt(int recNo) const
 
 QString Field::displayTextAt(int recNo) const { return format(valueAt(recNo)); }
 
-QString Field::format(const Variant &v) const
+QString Field::format(const Variant &v) const { return textOf(v, m_displayFormat); }
+
+QString Field::textOf(const Variant &v, const QString &format) const
 {
     if (v.isNullOrEmpty())
         return QString();
@@ -708,15 +699,15 @@ QString Field::format(const Variant &v) const
         return v.debugText();
     const DataType t = m_def.dataType;
     if (isNumeric(t)) {
-        if (!m_displayFormat.isEmpty() && (v.isNumber() || v.type() == Variant::Type::Text)) {
+        if (!format.isEmpty() && (v.isNumber() || v.type() == Variant::Type::Text)) {
             try {
-                return formatNumber(v.type() == Variant::Type::Text ? Variant(v.toDecimal()) : v, m_displayFormat);
+                return formatNumber(v.type() == Variant::Type::Text ? Variant(v.toDecimal()) : v, format);
             } catch (const DataError &) {
                 return v.toString();
             }
         }
         if (v.type() == Variant::Type::Double)
-            return plainDouble(v.toDouble());
+            return plainDouble(v.toDouble(), t == DataType::Float && m_def.precision > 0 ? m_def.precision : 15);
         if (v.type() == Variant::Type::Decimal)
             return plainDecimal(v.toDecimal());
         return v.toString();
@@ -728,9 +719,7 @@ QString Field::format(const Variant &v) const
         } catch (const DataError &) {
             return v.toString();
         }
-        if (!m_displayFormat.isEmpty())
-            return formatDate(day, m_displayFormat);
-        return defaultDateText(t, day);
+        return format.isEmpty() ? defaultDateText(t, day) : formatDate(day, format);
     }
     return v.toString();
 }

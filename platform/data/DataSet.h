@@ -101,6 +101,7 @@ public:
 private:
     friend class DataSet;
     void changed();
+    QString textOf(const Variant &v, const QString &format) const;
 
     DataSet *m_owner;
     int m_index;

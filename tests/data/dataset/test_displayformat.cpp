@@ -147,4 +147,15 @@ TEST(DisplayFormatRecords, DecimalFieldsDisplayTheirCurrencyValue)
     EXPECT_EQ(cb->asInteger(), 0);
 }
 
+TEST(DisplayFormatRecords, FloatsShowTheirTypesDigits)
+{
+    DataSet ds;
+    ds.setRecordset(recordset({fieldInfo(QStringLiteral("en_s"), FieldType::Single),
+                               fieldInfo(QStringLiteral("en_d"), FieldType::Double)},
+                              {{0.1, 0.1 + 0.2}}));
+    EXPECT_EQ(ds.field(0)->asString(), QStringLiteral("0.1")); // not 0.100000001490116
+    EXPECT_EQ(ds.field(1)->displayText(), QStringLiteral("0.3"));
+    EXPECT_EQ(ds.findFieldDef(QStringLiteral("en_s"))->precision, 7);
+}
+
 } // namespace
