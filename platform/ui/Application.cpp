@@ -1,0 +1,165 @@
+#include "platform/ui/Application.h"
+
+#include "platform/ui/Form.h"
+#include "platform/ui/Graphics.h"
+
+#include <QAbstractEventDispatcher>
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <QWidget>
+
+namespace plat {
+
+namespace {
+Application *g_app = nullptr;
+}
+
+Application::Application()
+{
+    Q_ASSERT_X(!g_app, "plat::Application", "one application object");
+    g_app = this;
+    installFontSubstitutions();
+    if (auto *d = QAbstractEventDispatcher::instance())
+        connect(d, &QAbstractEventDispatcher::aboutToBlock, this, &Application::onAboutToBlock);
+    // Events arriving wake the loop; the next time it blocks again it is idle again.
+    if (auto *d = QAbstractEventDispatcher::instance())
+        connect(d, &QAbstractEventDispatcher::awake, this, [this] { m_idlePending = true; });
+}
+
+Application::~Application()
+{
+    destroyWindows();
+    if (g_app == this)
+        g_app = nullptr;
+}
+
+Application *Application::instance()
+{
+    return g_app;
+}
+
+void Application::adopt(QWidget *window)
+{
+    if (window && !m_windows.contains(window))
+        m_windows.append(window);
+}
+
+QList<QWidget *> Application::ownedWindows() const
+{
+    QList<QWidget *> out;
+    for (const auto &w : m_windows)
+        if (w)
+            out.append(w);
+    return out;
+}
+
+void Application::destroyWindows()
+{
+    // Newest first: later windows may refer to earlier ones.
+    while (!m_windows.isEmpty()) {
+        QPointer<QWidget> w = m_windows.takeLast();
+        delete w.data();
+    }
+}
+
+QString Application::title() const
+{
+    return m_title.isEmpty() ? QApplication::applicationName() : m_title;
+}
+
+void Application::onAboutToBlock()
+{
+    if (!m_idlePending || m_inIdle)
+        return;
+    m_idlePending = false;
+    idle();
+}
+
+void Application::idle()
+{
+    if (m_inIdle)
+        return;
+    m_inIdle = true;
+    struct Reset {
+        bool &flag;
+        ~Reset() { flag = false; }
+    } reset{m_inIdle};
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (auto *f = qobject_cast<Form *>(w); f && f->isVisible())
+            f->updateActions();
+    }
+}
+
+int messageBox(const QString &text, const QString &caption, unsigned flags)
+{
+    QWidget *parent = QApplication::activeModalWidget();
+    if (!parent)
+        parent = QApplication::activeWindow();
+    if (!parent && Application::instance())
+        parent = Application::instance()->mainForm();
+    QMessageBox box(parent);
+    box.setWindowTitle(caption);
+    box.setText(text);
+    switch (flags & 0xF0) {
+    case mbIconError: box.setIcon(QMessageBox::Critical); break;
+    case mbIconQuestion: box.setIcon(QMessageBox::Question); break;
+    case mbIconWarning: box.setIcon(QMessageBox::Warning); break;
+    case mbIconInformation: box.setIcon(QMessageBox::Information); break;
+    default: break;
+    }
+    struct Choice {
+        QString caption;
+        int answer;
+        QMessageBox::ButtonRole role;
+    };
+    QList<Choice> choices;
+    const QString ok = QStringLiteral("确定"), cancel = QStringLiteral("取消");
+    switch (flags & 0xF) {
+    case mbOkCancel: choices = {{ok, idOk, QMessageBox::AcceptRole}, {cancel, idCancel, QMessageBox::RejectRole}}; break;
+    case mbAbortRetryIgnore:
+        choices = {{QStringLiteral("中止"), idAbort, QMessageBox::RejectRole},
+                   {QStringLiteral("重试"), idRetry, QMessageBox::AcceptRole},
+                   {QStringLiteral("忽略"), idIgnore, QMessageBox::AcceptRole}};
+        break;
+    case mbYesNoCancel:
+        choices = {{QStringLiteral("是"), idYes, QMessageBox::YesRole}, {QStringLiteral("否"), idNo, QMessageBox::NoRole},
+                   {cancel, idCancel, QMessageBox::RejectRole}};
+        break;
+    case mbYesNo: choices = {{QStringLiteral("是"), idYes, QMessageBox::YesRole}, {QStringLiteral("否"), idNo, QMessageBox::NoRole}}; break;
+    case mbRetryCancel:
+        choices = {{QStringLiteral("重试"), idRetry, QMessageBox::AcceptRole}, {cancel, idCancel, QMessageBox::RejectRole}};
+        break;
+    default: choices = {{ok, idOk, QMessageBox::AcceptRole}}; break;
+    }
+    QList<QPushButton *> buttons;
+    for (const Choice &c : choices) {
+        QPushButton *b = box.addButton(c.caption, c.role);
+        b->setProperty("answer", c.answer);
+        buttons.append(b);
+    }
+    const int def = (flags & mbDefButton3) ? 2 : (flags & mbDefButton2) ? 1 : 0;
+    box.setDefaultButton(buttons.value(qMin(def, int(buttons.size()) - 1)));
+    // Esc and the close box: the cancel button when there is one, else the only button.
+    QPushButton *escape = nullptr;
+    for (QPushButton *b : buttons)
+        if (b->property("answer").toInt() == idCancel || b->property("answer").toInt() == idNo)
+            escape = b;
+    if (!escape && buttons.size() == 1)
+        escape = buttons.first();
+    if (escape)
+        box.setEscapeButton(escape);
+    box.exec();
+    if (auto *clicked = box.clickedButton())
+        if (clicked->property("answer").isValid())
+            return clicked->property("answer").toInt();
+    return escape ? escape->property("answer").toInt() : idCancel;
+}
+
+void showMessage(const QString &text)
+{
+    messageBox(text, Application::instance() ? Application::instance()->title() : QApplication::applicationName(), mbOk);
+}
+
+} // namespace plat

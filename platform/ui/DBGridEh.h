@@ -1,0 +1,389 @@
+#pragma once
+// The data-aware grid: a QTableView over a DataSource through a model adapter, with
+// columns (ColumnEh) bound to fields by name, a title row of buttons with sort markers,
+// a row indicator showing the current row, frozen columns in an overlay view, and the
+// events a list window hooks: cell parameters and cell drawing (raised with the painted
+// record as the data set's active record), title and title-button clicks, mouse presses
+// (raised after the clicked row became the current record), double click and key down.
+//
+// Cell coordinates (mouseCoord) count the row indicator as column 0 when it is shown and
+// the title row as row 0 when it is shown; data columns follow in visible order and data
+// rows are y = titleOffset() + (record number - 1). A point on no cell gives -1.
+//
+// Painting touches only the rows in view: rows have one height, and no work is done per
+// record outside the viewport, so a screen costs the same for ten rows or a million.
+
+#include "platform/data/DataSet.h"
+#include "platform/ui/Event.h"
+#include "platform/ui/Graphics.h"
+
+#include <QAbstractTableModel>
+#include <QPointer>
+#include <QStyledItemDelegate>
+#include <QTableView>
+
+#include <memory>
+
+namespace plat {
+
+class DataSet;
+class DataSource;
+class Field;
+class ImageList;
+class PopupMenu;
+class StringList;
+class DBGridEh;
+class DBGridColumnsEh;
+class ColumnEh;
+
+enum class SortMarker { None, Down, Up }; // Up: ascending, Down: descending
+
+// What a column shows; derived from its settings (see ColumnEh::kind).
+enum class ColumnKind { Plain, PickList, KeyPickList, Lookup, CheckBox, ImageList };
+
+enum GridDrawStateFlag : unsigned { gdSelected = 1u << 0, gdFocused = 1u << 1, gdFixed = 1u << 2 };
+using GridDrawState = unsigned;
+
+// Held modifiers and mouse buttons of an input event.
+enum ShiftStateFlag : unsigned {
+    ssShift = 1u << 0, ssAlt = 1u << 1, ssCtrl = 1u << 2,
+    ssLeft = 1u << 3, ssRight = 1u << 4, ssMiddle = 1u << 5, ssDouble = 1u << 6,
+};
+using ShiftState = unsigned;
+ShiftState shiftStateOf(Qt::KeyboardModifiers mods, Qt::MouseButtons buttons = Qt::NoButton, bool dbl = false);
+
+enum GridOption : unsigned {
+    dgEditing = 1u << 0, dgTitles = 1u << 1, dgIndicator = 1u << 2, dgColumnResize = 1u << 3,
+    dgColLines = 1u << 4, dgRowLines = 1u << 5, dgTabs = 1u << 6, dgRowSelect = 1u << 7,
+    dgAlwaysShowSelection = 1u << 8, dgConfirmDelete = 1u << 9, dgCancelOnExit = 1u << 10,
+};
+enum GridOptionEh : unsigned {
+    dghFixed3D = 1u << 0, dghFrozen3D = 1u << 1, dghData3D = 1u << 2, dghHighlightFocus = 1u << 3,
+    dghClearSelection = 1u << 4, dghRowHighlight = 1u << 5,
+};
+
+struct GridCoord {
+    int x = -1;
+    int y = -1;
+};
+
+// The parameters of one cell as the column computes them for the painted record; the
+// cell-parameter events may change any of them.
+struct ColCellParamsEh {
+    Font font;
+    QColor background = Qt::white;
+    GridDrawState state = 0;
+    QString text;
+    CheckBoxState checkboxState = CheckBoxState::Unchecked;
+    Qt::Alignment alignment = Qt::AlignLeft;
+    int imageIndex = -1;
+    bool readOnly = true;
+    int col = -1; // index of the column in the collection
+    int row = -1; // record number of the painted record
+};
+
+class ColumnTitleEh {
+public:
+    QString caption() const { return m_caption; }
+    void setCaption(const QString &s);
+    Qt::Alignment alignment() const { return m_alignment; }
+    void setAlignment(Qt::Alignment a);
+    SortMarker sortMarker() const { return m_marker; }
+    void setSortMarker(SortMarker m);
+    bool titleButton() const { return m_button; }
+    void setTitleButton(bool on);
+
+private:
+    friend class ColumnEh;
+    friend class DBGridColumnsEh;
+    friend class DBGridEh;
+    explicit ColumnTitleEh(ColumnEh *c) : m_column(c) {}
+    ColumnEh *m_column;
+    QString m_caption;
+    Qt::Alignment m_alignment = Qt::AlignLeft;
+    SortMarker m_marker = SortMarker::None;
+    bool m_button = false;
+};
+
+class ColumnEh : public QObject {
+    Q_OBJECT
+public:
+    ~ColumnEh() override; // leaves its collection
+
+    DBGridEh *grid() const { return m_grid; }
+    DBGridColumnsEh *collection() const;
+
+    QString fieldName() const { return m_fieldName; }
+    void setFieldName(const QString &name);
+    // The field of that name in the grid's data set (without regard to case), or nullptr.
+    Field *field() const;
+
+    ColumnTitleEh *title() { return &m_title; }
+    const ColumnTitleEh *title() const { return &m_title; }
+
+    // Width in pixels; a column never given one gets the grid's default for its field.
+    int width() const;
+    void setWidth(int w);
+    Qt::Alignment alignment() const { return m_alignment; }
+    void setAlignment(Qt::Alignment a);
+    bool wordWrap() const { return m_wordWrap; }
+    void setWordWrap(bool on);
+    bool checkboxes() const { return m_checkboxes; }
+    void setCheckboxes(bool on);
+    bool autoFitColWidth() const { return m_autoFit; }
+    void setAutoFitColWidth(bool on);
+    // Position in the grid's column collection; out-of-range values are ignored.
+    int index() const;
+    void setIndex(int i);
+    bool visible() const { return m_visible; }
+    void setVisible(bool on);
+    // Codes and their captions: with both lists the cell shows the caption of the field's
+    // code (empty for a code not in the list).
+    StringList *keyList() const { return m_keyList; }
+    StringList *pickList() const { return m_pickList; }
+    // The cell font; without one the grid's font.
+    Font font() const;
+    void setFont(const Font &f);
+    bool hasFont() const { return m_hasFont; }
+    ImageList *imageList() const { return m_images; }
+    void setImageList(ImageList *il);
+
+    ColumnKind kind() const;
+
+    // Display text of the data set's active record (the painted one while painting).
+    QString displayText() const;
+    QString displayTextAt(int recNo) const;
+    // Fills params for the active record (text, check-box state, font, alignment) and
+    // raises onGetCellParams. The grid's own cell-parameter event is raised by the grid.
+    void getColCellParams(bool editMode, ColCellParamsEh &params);
+
+    Event<void(QObject *sender, bool editMode, ColCellParamsEh &params)> onGetCellParams;
+
+private:
+    friend class DBGridColumnsEh;
+    friend class DBGridEh;
+    friend class ColumnTitleEh;
+    friend class DBGridModel;
+    explicit ColumnEh(DBGridEh *grid);
+    void changed(bool layout = false);
+    QString textFor(const Field *f, int recNo) const;
+    CheckBoxState checkStateFor(const Field *f, int recNo) const;
+
+    DBGridEh *m_grid;
+    QString m_fieldName;
+    ColumnTitleEh m_title{this};
+    int m_width = -1;
+    Qt::Alignment m_alignment = Qt::AlignLeft;
+    bool m_alignmentSet = false;
+    bool m_wordWrap = false, m_checkboxes = false, m_autoFit = false, m_visible = true;
+    StringList *m_keyList;
+    StringList *m_pickList;
+    Font m_font;
+    bool m_hasFont = false;
+    ImageList *m_images = nullptr;
+    mutable Field *m_field = nullptr;
+    mutable quint64 m_fieldGeneration = 0;
+};
+
+// The grid's columns in index order. Until code adds a column, the grid shows one
+// default column per visible field of its data set and rebuilds them when the data set
+// changes; adding a column keeps what is there and stops the rebuilding.
+class DBGridColumnsEh : public QObject {
+    Q_OBJECT
+public:
+    int count() const { return int(m_columns.size()); }
+    ColumnEh *at(int i) const { return m_columns.value(i); }
+    ColumnEh *operator[](int i) const { return at(i); }
+    int indexOf(const ColumnEh *c) const { return m_columns.indexOf(const_cast<ColumnEh *>(c)); }
+    ColumnEh *add();
+    ColumnEh *insert(int index);
+    void remove(ColumnEh *c); // destroys it (deleting a column does the same)
+    void move(int from, int to);
+    void clear();
+    bool isDefault() const { return m_default; }
+    // Replaces the columns with one per visible field and goes back to default state.
+    void rebuildDefault();
+    const QList<ColumnEh *> &list() const { return m_columns; }
+
+private:
+    friend class DBGridEh;
+    friend class ColumnEh;
+    explicit DBGridColumnsEh(DBGridEh *grid);
+    ColumnEh *insertColumn(int index, bool byCode);
+    void detach(ColumnEh *c);
+    DBGridEh *m_grid;
+    QList<ColumnEh *> m_columns;
+    bool m_default = true;
+};
+
+// The model adapter: rows are the data set's records in its order, columns the grid's
+// columns. Display texts come from the columns; no roles carry view state.
+class DBGridModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    explicit DBGridModel(DBGridEh *grid);
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation o, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+
+private:
+    friend class DBGridEh;
+    friend class DBGridColumnsEh;
+    DBGridEh *m_grid;
+    int m_rows = 0; // the count the view knows; refreshed on every reset
+};
+
+class DBGridEh : public QTableView {
+    Q_OBJECT
+public:
+    explicit DBGridEh(QWidget *parent = nullptr);
+    ~DBGridEh() override;
+
+    DataSource *dataSource() const { return m_source; }
+    void setDataSource(DataSource *ds);
+    DataSet *dataSet() const; // the data source's data set, or nullptr
+
+    DBGridColumnsEh *columns() const { return m_columns; }
+    DBGridModel *gridModel() const { return m_model; }
+
+    // Leading visible columns that stay put while the rest scrolls horizontally.
+    int frozenCols() const { return m_frozenCols; }
+    void setFrozenCols(int n);
+
+    unsigned options() const { return m_options; }
+    void setOptions(unsigned o);
+    unsigned optionsEh() const { return m_optionsEh; }
+    void setOptionsEh(unsigned o);
+    bool flat() const { return m_flat; }
+    void setFlat(bool on);
+    bool readOnly() const { return m_readOnly; }
+    void setReadOnly(bool on) { m_readOnly = on; }
+    bool titlesShown() const { return m_options & dgTitles; }
+    bool indicatorShown() const { return m_options & dgIndicator; }
+    int titleOffset() const { return titlesShown() ? 1 : 0; }
+    int indicatorOffset() const { return indicatorShown() ? 1 : 0; }
+
+    int defaultRowHeight() const;
+    void setDefaultRowHeight(int h);
+    Font gridFont() const { return m_font; }
+    void setGridFont(const Font &f);
+    Font titleFont() const { return m_titleFont; }
+    void setTitleFont(const Font &f);
+    Font footerFont() const { return m_footerFont; }
+    void setFooterFont(const Font &f) { m_footerFont = f; }
+
+    // New columns get this title-button setting; setting it applies it to every column.
+    bool defaultTitleButton() const { return m_defaultTitleButton; }
+    void setDefaultTitleButton(bool on);
+    bool autoFitColWidths() const { return m_autoFit; }
+    void setAutoFitColWidths(bool on);
+    // When false the grid draws nothing itself and leaves cells to onDrawColumnCell.
+    bool defaultDrawing() const { return m_defaultDrawing; }
+    void setDefaultDrawing(bool on) { m_defaultDrawing = on; }
+
+    PopupMenu *popupMenu() const { return m_popup; }
+    void setPopupMenu(PopupMenu *m) { m_popup = m; }
+
+    // The current column (index in the collection; -1 without columns).
+    int selectedIndex() const;
+    void setSelectedIndex(int i);
+    ColumnEh *selectedColumn() const { return m_columns->at(selectedIndex()); }
+
+    // The cell under a point in the grid's own coordinates (see the header comment).
+    GridCoord mouseCoord(int x, int y) const;
+    GridCoord mouseCoord(const QPoint &p) const { return mouseCoord(p.x(), p.y()); }
+    // The column of a cell column x (nullptr for the indicator or no cell).
+    ColumnEh *cellColumn(int x) const;
+    // The rectangle of a cell in grid coordinates (empty when out of view).
+    QRect cellRect(const GridCoord &c) const;
+    // The visible columns in order.
+    QList<ColumnEh *> visibleColumns() const;
+
+    // Repaints every cell, title and the indicator.
+    void invalidate();
+    // The canvas of the cell being drawn: valid inside the cell-parameter and
+    // cell-drawing events; a measuring canvas elsewhere.
+    Canvas *canvas() { return m_canvas ? m_canvas : &m_idleCanvas; }
+
+    // Events
+    Event<void(QObject *sender, ColumnEh *column)> onTitleClick;
+    Event<void(QObject *sender, int col, ColumnEh *column)> onTitleBtnClick;
+    Event<void(QObject *sender, Qt::MouseButton button, ShiftState shift, int x, int y)> onMouseDown;
+    Event<void(QObject *sender, ColumnEh *column, Font &font, QColor &background, GridDrawState state)> onGetCellParams;
+    Event<void(QObject *sender, const QRect &rect, int dataCol, ColumnEh *column, GridDrawState state)> onDrawColumnCell;
+    Event<void(QObject *sender)> onDblClick;
+    // key: a Qt::Key; set it to 0 to stop the grid handling the key.
+    Event<void(QObject *sender, int &key, ShiftState shift)> onKeyDown;
+
+    void scrollTo(const QModelIndex &index, ScrollHint hint = EnsureVisible) override;
+
+    // Internal: paints one data cell (used by the grid's delegate).
+    void paintCell(QPainter *p, const QRect &rect, int column, int row, GridDrawState state);
+
+protected:
+    void mousePressEvent(QMouseEvent *e) override;
+    void mouseDoubleClickEvent(QMouseEvent *e) override;
+    void keyPressEvent(QKeyEvent *e) override;
+    void contextMenuEvent(QContextMenuEvent *e) override;
+    void resizeEvent(QResizeEvent *e) override;
+    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex &index, const QEvent *event = nullptr) const override;
+    bool eventFilter(QObject *o, QEvent *e) override;
+    void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
+    void updateGeometries() override;
+    bool viewportEvent(QEvent *e) override;
+
+private:
+    friend class ColumnEh;
+    friend class DBGridColumnsEh;
+    friend class ColumnTitleEh;
+    friend class DBGridModel;
+    class Header;
+    class Indicator;
+    class FrozenView;
+    class Delegate;
+
+    void onDataChanged();
+    void onRecordChanged();
+    void onFieldsChanged();
+    void resetModel();
+    void syncCurrentFromDataSet();
+    void applyColumnLayout();
+    void columnLayoutChanged();
+    void updateFrozen();
+    void updateFrozenGeometry();
+    int frozenWidth() const;
+    void cellPressed(QMouseEvent *e, const QPoint &gridPos);
+    bool headerEvent(QWidget *headerViewport, QHeaderView *header, QEvent *e);
+    int defaultWidthFor(const ColumnEh *c) const;
+    void fitColumns();
+
+    QPointer<DataSource> m_source;
+    QList<QMetaObject::Connection> m_links;
+    DBGridColumnsEh *m_columns;
+    DBGridModel *m_model;
+    Delegate *m_delegate;
+    Header *m_header;
+    Indicator *m_indicator;
+    FrozenView *m_frozen;
+    int m_frozenCols = 0;
+    unsigned m_options = dgTitles | dgIndicator | dgColumnResize | dgColLines | dgRowLines | dgTabs;
+    unsigned m_optionsEh = dghFixed3D | dghHighlightFocus;
+    bool m_flat = false;
+    bool m_readOnly = false;
+    bool m_defaultTitleButton = false;
+    bool m_autoFit = false;
+    bool m_defaultDrawing = true;
+    Font m_font, m_titleFont, m_footerFont;
+    PopupMenu *m_popup = nullptr;
+    Canvas *m_canvas = nullptr;
+    Canvas m_idleCanvas;
+    quint64 m_generation = 1; // bumps whenever fields may have been rebuilt
+    bool m_syncing = false;
+    bool m_applyingLayout = false;
+    int m_pressedSection = -1;
+    QHeaderView *m_pressedHeader = nullptr;
+};
+
+} // namespace plat
