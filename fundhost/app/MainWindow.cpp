@@ -1,0 +1,214 @@
+#include "fundhost/app/MainWindow.h"
+
+#include "hostlibs/qxfa/DllInterface.h"
+#include "platform/ui/Application.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QStyle>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#include <dlfcn.h>
+
+#include <exception>
+
+namespace fundhost::app {
+
+namespace {
+
+const QString kAdjustmentCaption = QStringLiteral("投资组合调整");
+
+QString pluginFileName()
+{
+    return QDir(qxfa::HostLibraryFolder()).filePath(QStringLiteral("libduRedoz.so"));
+}
+
+} // namespace
+
+FormCombiAdjustProc resolvePlugin(QString *error)
+{
+    const QString name = QString::fromUtf16(kPluginName);
+    const QString file = pluginFileName();
+    auto fail = [error](const QString &msg) {
+        if (error)
+            *error = msg;
+        return nullptr;
+    };
+    if (!QFileInfo(file).isFile())
+        return fail(QStringLiteral("找不到插件文件：%1").arg(QDir::toNativeSeparators(file)));
+    dlerror(); // only the reason of this load is reported
+    if (!qxfa::LoadLibHandle(name)) {
+        const char *why = dlerror();
+        return fail(QStringLiteral("无法加载插件 %1：%2")
+                        .arg(QDir::toNativeSeparators(file),
+                             why ? QString::fromLocal8Bit(why) : QStringLiteral("未知原因")));
+    }
+    void *proc = qxfa::GetLibProcAddress(name, kPluginExport);
+    if (!proc)
+        return fail(QStringLiteral("插件 %1 中没有导出函数 %2")
+                        .arg(QDir::toNativeSeparators(file), QString::fromLatin1(kPluginExport)));
+    return reinterpret_cast<FormCombiAdjustProc>(proc);
+}
+
+MainWindow::MainWindow(FormCombiAdjustProc formCombiAdjust, const StatusInfo &status)
+    : m_formCombiAdjust(formCombiAdjust)
+{
+    setWindowTitle(QStringLiteral("基金核算 — 参考主机"));
+    resize(1024, 720);
+
+    m_openAdjustment = new QAction(style()->standardIcon(QStyle::SP_FileDialogDetailedView),
+                                   kAdjustmentCaption + QStringLiteral("(&T)"), this);
+    m_openAdjustment->setIconText(kAdjustmentCaption);
+    m_openAdjustment->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
+    m_openAdjustment->setStatusTip(QStringLiteral("打开一个新的“投资组合调整”窗口"));
+    connect(m_openAdjustment, &QAction::triggered, this, [this] {
+        QString error;
+        if (!openAdjustment(&error)) {
+            qWarning("fundhost: %s", qPrintable(error));
+            QMessageBox::warning(this, kAdjustmentCaption, error);
+        }
+    });
+
+    auto *quit = new QAction(style()->standardIcon(QStyle::SP_DialogCloseButton), QStringLiteral("退出(&X)"), this);
+    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    connect(quit, &QAction::triggered, this, &QWidget::close);
+
+    QMenu *business = menuBar()->addMenu(QStringLiteral("业务(&B)"));
+    business->addAction(m_openAdjustment);
+    business->addSeparator();
+    business->addAction(quit);
+
+    m_windowMenu = menuBar()->addMenu(QStringLiteral("窗口(&W)"));
+    connect(m_windowMenu, &QMenu::aboutToShow, this, &MainWindow::fillWindowMenu);
+
+    QMenu *help = menuBar()->addMenu(QStringLiteral("帮助(&H)"));
+    help->addAction(QStringLiteral("关于(&A)"), this, &MainWindow::about);
+
+    QToolBar *tools = addToolBar(QStringLiteral("常用"));
+    tools->setObjectName(QStringLiteral("mainToolBar"));
+    tools->setMovable(false);
+    tools->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    tools->setIconSize(QSize(24, 24));
+    tools->addAction(m_openAdjustment);
+
+    auto *centre = new QWidget(this);
+    auto *layout = new QVBoxLayout(centre);
+    layout->setContentsMargins(32, 32, 32, 32);
+    auto *title = new QLabel(QStringLiteral("基金核算 — 参考主机"), centre);
+    QFont big = title->font();
+    big.setPointSizeF(big.pointSizeF() * 1.6);
+    big.setBold(true);
+    title->setFont(big);
+    auto *hint = new QLabel(QStringLiteral("从“业务”菜单或工具栏打开“投资组合调整”：选择账套和业务日期，"
+                                           "选择投资组合，查看其持仓，并可将持仓调出到其他账套。"),
+                            centre);
+    hint->setWordWrap(true);
+    auto *button = new QPushButton(m_openAdjustment->icon(), kAdjustmentCaption, centre);
+    button->setAutoDefault(false);
+    connect(button, &QPushButton::clicked, m_openAdjustment, &QAction::trigger);
+    layout->addWidget(title);
+    layout->addSpacing(8);
+    layout->addWidget(hint);
+    layout->addSpacing(16);
+    layout->addWidget(button, 0, Qt::AlignLeft);
+    layout->addStretch(1);
+    setCentralWidget(centre);
+
+    const QString user = status.userName.isEmpty() || status.userName == status.userCode
+                             ? status.userCode
+                             : QStringLiteral("%1（%2）").arg(status.userName, status.userCode);
+    statusBar()->addWidget(new QLabel(QStringLiteral("用户：%1").arg(user), this));
+    statusBar()->addWidget(new QLabel(QStringLiteral("数据库：%1").arg(status.database), this), 1);
+    if (!status.businessDate.isEmpty())
+        statusBar()->addPermanentWidget(new QLabel(QStringLiteral("业务日期：%1").arg(status.businessDate), this));
+}
+
+QWidget *MainWindow::openAdjustment(QString *error)
+{
+    QWidget *w = nullptr;
+    QString failure;
+    try {
+        std::int32_t handled = -1;
+        w = m_formCombiAdjust(u"", 0, &handled);
+    } catch (const std::exception &e) {
+        failure = QString::fromLocal8Bit(e.what());
+    } catch (...) {
+        failure = QStringLiteral("未知错误");
+    }
+    if (!w) {
+        if (error)
+            *error = failure.isEmpty() ? QStringLiteral("插件没有返回“投资组合调整”窗口。")
+                                       : QStringLiteral("打开“投资组合调整”窗口失败：%1").arg(failure);
+        return nullptr;
+    }
+    // The application object owns it already; adopting again changes nothing. A closed
+    // window is gone, as the operator expects.
+    if (auto *app = plat::Application::instance())
+        app->adopt(w);
+    w->setAttribute(Qt::WA_DeleteOnClose);
+
+    // Cascade from the main window's client area so several windows stay reachable.
+    m_opened.removeAll(QPointer<QWidget>());
+    const int step = 28 * int(m_opened.size() % 8);
+    const QPoint origin = mapToGlobal(QPoint(0, 0));
+    w->move(origin + QPoint(24 + step, 24 + step));
+    m_opened.append(w);
+    m_last = w;
+
+    w->show();
+    w->raise();
+    w->activateWindow();
+    return w;
+}
+
+void MainWindow::fillWindowMenu()
+{
+    m_windowMenu->clear();
+    m_opened.removeAll(QPointer<QWidget>());
+    int n = 0;
+    for (const QPointer<QWidget> &p : std::as_const(m_opened)) {
+        QWidget *w = p.data();
+        const QString text = QStringLiteral("&%1 %2").arg(++n).arg(w->windowTitle());
+        m_windowMenu->addAction(text, w, [w] {
+            w->showNormal();
+            w->raise();
+            w->activateWindow();
+        });
+    }
+    if (n == 0) {
+        m_windowMenu->addAction(QStringLiteral("（没有打开的窗口）"))->setEnabled(false);
+        return;
+    }
+    m_windowMenu->addSeparator();
+    m_windowMenu->addAction(QStringLiteral("全部关闭(&L)"), this, [this] {
+        const QList<QPointer<QWidget>> open = m_opened;
+        for (const QPointer<QWidget> &p : open)
+            if (p)
+                p->close();
+    });
+}
+
+void MainWindow::about()
+{
+    QMessageBox::about(this, QStringLiteral("关于"),
+                       QStringLiteral("基金核算 — 参考主机\n\n"
+                                      "加载插件 duRedoz，打开“投资组合调整”窗口，并以本机数据库应答其业务调用。"));
+}
+
+void MainWindow::closeEvent(QCloseEvent *e)
+{
+    // Ending the main window ends the program; the application object destroys the rest.
+    e->accept();
+    QApplication::quit();
+}
+
+} // namespace fundhost::app

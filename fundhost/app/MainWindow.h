@@ -1,0 +1,64 @@
+#pragma once
+// The host's main window: a menu and a tool bar that open the plug-in's portfolio
+// adjustment window, each use another one, and a status bar naming the logged-in user,
+// the books and the business date. The windows the plug-in returns are top-level windows
+// owned by plat::Application; a closed one is destroyed.
+
+#include "hostlibs/qxfa/QxfaExport.h"
+
+#include <QMainWindow>
+#include <QPointer>
+
+#include <cstdint>
+
+class QAction;
+class QMenu;
+
+namespace fundhost::app {
+
+// The plug-in's export, as every host declares it: a wide string and an integer (their
+// meaning is the host's), the address of an integer the module clears; the new window,
+// not shown.
+using FormCombiAdjustProc = QWidget *(QX_STDCALL *)(const char16_t *, std::int32_t, std::int32_t *);
+
+// The plug-in as the gateway loads it by name.
+inline constexpr char16_t kPluginName[] = u"duRedoz.dll";
+inline constexpr char kPluginExport[] = "FormCombiAdjust";
+
+// Loads the plug-in and looks up its export; nullptr with *error naming the file and the
+// reason when either is missing.
+FormCombiAdjustProc resolvePlugin(QString *error);
+
+struct StatusInfo {
+    QString userCode;
+    QString userName;
+    QString database;     // where the books live, for the operator
+    QString businessDate; // "yyyy-MM-dd"
+};
+
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    MainWindow(FormCombiAdjustProc formCombiAdjust, const StatusInfo &status);
+
+    // Opens one more adjustment window and shows it; nullptr with *error when the plug-in
+    // returns none (the menu and the tool bar then show the message).
+    QWidget *openAdjustment(QString *error = nullptr);
+    // The adjustment window opened last, while it lives.
+    QWidget *lastAdjustment() const { return m_last; }
+
+protected:
+    void closeEvent(QCloseEvent *e) override;
+
+private:
+    void fillWindowMenu();
+    void about();
+
+    FormCombiAdjustProc m_formCombiAdjust;
+    QAction *m_openAdjustment = nullptr;
+    QMenu *m_windowMenu = nullptr;
+    QList<QPointer<QWidget>> m_opened;
+    QPointer<QWidget> m_last;
+};
+
+} // namespace fundhost::app

@@ -1,0 +1,243 @@
+// fundhost: the reference host. Reads its ini file, opens the books (a new database gets the
+// demo books), installs the business services into the gateway, loads the plug-in by name
+// and shows the main window, from which the plug-in's adjustment windows open.
+//
+// Exit status: 0 normal end (or screenshot saved), 1 bad command line or no display,
+// 2 settings or database, 3 plug-in or its export, 4 screenshot not saved.
+
+#include "fundhost/DemoData.h"
+#include "fundhost/FundServices.h"
+#include "fundhost/app/HostSettings.h"
+#include "fundhost/app/MainWindow.h"
+#include "fundhost/app/Screenshot.h"
+#include "hostlibs/qxfa/BusinessService.h"
+#include "hostlibs/qxlib/qxFunctions.h"
+#include "platform/ui/Application.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QTimer>
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <optional>
+
+namespace {
+
+using namespace fundhost;
+using namespace fundhost::app;
+
+enum ExitStatus { exitOk = 0, exitUsage = 1, exitBooks = 2, exitPlugin = 3 };
+
+const QString kTitle = QStringLiteral("基金核算 — 参考主机");
+
+struct Options {
+    QString iniFile;    // empty: fundhost.ini beside the executable
+    bool open = false;
+    QString screenshot; // empty: none
+};
+
+void printError(const QString &text)
+{
+    std::fprintf(stderr, "fundhost: %s\n", qPrintable(text));
+}
+
+// Parsed before the application object exists, so that --help and mistakes need no display.
+std::optional<Options> parseOptions(int argc, char **argv, int &status)
+{
+    QStringList args;
+    for (int i = 0; i < argc; ++i)
+        args << QString::fromLocal8Bit(argv[i]);
+
+    QCommandLineParser p;
+    p.setApplicationDescription(QStringLiteral("基金核算参考主机：加载插件 duRedoz 并打开“投资组合调整”。"));
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("显示本帮助。"));
+    const QCommandLineOption ini(QStringLiteral("ini"), QStringLiteral("使用此设置文件（默认：程序旁的 fundhost.ini）。"),
+                                 QStringLiteral("FILE"));
+    const QCommandLineOption open(QStringLiteral("open"), QStringLiteral("启动后立即打开“投资组合调整”窗口。"));
+    const QCommandLineOption shot(QStringLiteral("screenshot"),
+                                  QStringLiteral("活动窗口绘制完成后将其保存为 PNG 文件，然后退出。"),
+                                  QStringLiteral("FILE.png"));
+    p.addOptions({help, ini, open, shot});
+    if (!p.parse(args)) {
+        printError(p.errorText());
+        status = exitUsage;
+        return std::nullopt;
+    }
+    if (p.isSet(help)) {
+        // Without an application object the parser cannot name the program.
+        std::fputs(qPrintable(p.helpText().replace(QLatin1String("<executable_name>"), QLatin1String("fundhost"))), stdout);
+        status = exitOk;
+        return std::nullopt;
+    }
+    if (!p.positionalArguments().isEmpty()) {
+        printError(QStringLiteral("多余的参数：%1").arg(p.positionalArguments().join(u' ')));
+        status = exitUsage;
+        return std::nullopt;
+    }
+    Options o;
+    o.iniFile = p.value(ini);
+    o.open = p.isSet(open);
+    o.screenshot = p.value(shot);
+    return o;
+}
+
+bool hasDisplayServer()
+{
+    const QString platform = QGuiApplication::platformName();
+    return platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
+}
+
+// stderr always; a message box too when an operator can see one (never in a screenshot
+// run, which nobody is there to answer).
+int fail(const Options &o, int status, const QString &text)
+{
+    printError(text);
+    if (o.screenshot.isEmpty() && hasDisplayServer())
+        QMessageBox::critical(nullptr, kTitle, text);
+    return status;
+}
+
+// Opens the books; a database without books gets the demo books when the settings allow.
+std::unique_ptr<FundServices> openBooks(const HostSettings &s, QString &error)
+{
+    std::unique_ptr<Database> db = Database::open(s.database, &error);
+    if (!db)
+        return nullptr;
+    try {
+        QSqlQuery q = db->prepare(QStringLiteral("SELECT COUNT(*) FROM account_sets"));
+        Database::exec(q);
+        const bool empty = q.next() && q.value(0).toLongLong() == 0;
+        if (empty && s.demoData) {
+            const DemoSummary demo = generateDemoData(*db);
+            std::fprintf(stderr, "fundhost: new books filled with demo data (%d account sets, %d portfolios, %d securities)\n",
+                         demo.accountSets, demo.portfolios, demo.securities);
+        }
+        return std::make_unique<FundServices>(std::move(db), s.userCode);
+    } catch (const ServiceError &e) {
+        error = e.message();
+        return nullptr;
+    }
+}
+
+QString describeDatabase(const DatabaseSettings &d)
+{
+    if (d.isSqlite())
+        return QDir::toNativeSeparators(d.path);
+    QString where = d.host.isEmpty() ? QStringLiteral("localhost") : d.host;
+    if (d.port > 0)
+        where += u':' + QString::number(d.port);
+    return QStringLiteral("PostgreSQL %1/%2").arg(where, d.name);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    // Whole scale factors only; the rest reaches the windows as logical dots per inch.
+    QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::Floor);
+
+    int status = exitOk;
+    const std::optional<Options> parsed = parseOptions(argc, argv, status);
+    if (!parsed)
+        return status;
+    const Options &opt = *parsed;
+
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY")
+        && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
+        printError(QStringLiteral("没有可用的显示（DISPLAY 未设置）；请在图形桌面中运行，或使用 xvfb-run，"
+                                  "或设置 QT_QPA_PLATFORM=offscreen"));
+        return exitUsage;
+    }
+
+    QApplication qtApp(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("fundhost"));
+    QApplication::setQuitOnLastWindowClosed(false); // the main window ends the program
+
+    // Declared before the application object so that they outlive every window it destroys.
+    std::unique_ptr<FundServices> services;
+    std::optional<qxfa::ServiceInstallation> installation;
+    plat::Application app;
+    app.setTitle(kTitle);
+
+    const QString iniFile = opt.iniFile.isEmpty()
+                                ? QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("fundhost.ini"))
+                                : QFileInfo(opt.iniFile).absoluteFilePath();
+    if (!QFileInfo::exists(iniFile)) {
+        QString error;
+        if (HostSettings::writeDefault(iniFile, &error))
+            printError(QStringLiteral("已写入默认设置文件 %1").arg(QDir::toNativeSeparators(iniFile)));
+        else
+            printError(QStringLiteral("无法写入默认设置文件 %1（%2），使用默认设置")
+                           .arg(QDir::toNativeSeparators(iniFile), error));
+    }
+    HostSettings settings;
+    if (QString error; !HostSettings::load(iniFile, settings, &error))
+        return fail(opt, exitBooks,
+                    QStringLiteral("设置文件 %1 有误：%2").arg(QDir::toNativeSeparators(iniFile), error));
+
+    // The plug-in reads [SysInfo] from the host's own ini file, whatever --ini says: say so
+    // when the chosen file asks for something else.
+    if (QFileInfo(iniFile) != QFileInfo(IniFilename())) {
+        const QString section = QStringLiteral("SysInfo");
+        int chosenStep = 0, hostStep = 0;
+        ReadIniValue(iniFile, section, QStringLiteral("AccountDateStep"), chosenStep);
+        ReadIniValue(IniFilename(), section, QStringLiteral("AccountDateStep"), hostStep);
+        const QString fundKey = QStringLiteral("FundID");
+        if (chosenStep != hostStep || readIniText(iniFile, section, fundKey) != readIniText(IniFilename(), section, fundKey))
+            printError(QStringLiteral("注意：插件从 %1 读取 [SysInfo]，%2 中不同的 [SysInfo] 设置不起作用")
+                           .arg(QDir::toNativeSeparators(IniFilename()), QDir::toNativeSeparators(iniFile)));
+    }
+
+    QString error;
+    services = openBooks(settings, error);
+    if (!services)
+        return fail(opt, exitBooks,
+                    QStringLiteral("无法打开数据库 %1：%2").arg(describeDatabase(settings.database), error));
+    installation.emplace(services.get());
+
+    const FormCombiAdjustProc formCombiAdjust = resolvePlugin(&error);
+    if (!formCombiAdjust)
+        return fail(opt, exitPlugin, error);
+
+    // The business date as the plug-in computes it: the database date plus the step the
+    // host's own ini file gives.
+    int step = 0;
+    ReadIniValue(IniFilename(), QStringLiteral("SysInfo"), QStringLiteral("AccountDateStep"), step);
+    StatusInfo info;
+    info.userCode = services->userCode();
+    info.userName = services->userName();
+    info.database = describeDatabase(settings.database);
+    info.businessDate = qxDateToStr(std::trunc(services->databaseDate() + step));
+
+    auto *main = new MainWindow(formCombiAdjust, info);
+    app.adopt(main);
+    app.setMainForm(main);
+    main->show();
+
+    std::unique_ptr<Screenshot> screenshot;
+    if (!opt.screenshot.isEmpty())
+        screenshot = std::make_unique<Screenshot>(opt.screenshot, [main] {
+            QWidget *last = main->lastAdjustment();
+            return last && last->isVisible() ? last : static_cast<QWidget *>(main);
+        });
+
+    if (opt.open) {
+        QTimer::singleShot(0, main, [main, &opt] {
+            QString why;
+            if (!main->openAdjustment(&why)) {
+                fail(opt, exitPlugin, why);
+                QCoreApplication::exit(exitPlugin);
+            }
+        });
+    }
+
+    const int rc = QApplication::exec();
+    screenshot.reset();
+    return rc;
+}
