@@ -1,0 +1,261 @@
+#include "module/combi/CombiAdjust.h"
+
+#include "hostlibs/qxfa/DllInterface.h"
+#include "hostlibs/qxlib/TqxComboBoxValue.h"
+#include "hostlibs/qxlib/qxFunctions.h"
+#include "module/combi/CombiChoose.h"
+#include "module/combi/CombiParams.h"
+#include "module/combi/CombiWidgets.h"
+#include "module/host/HostHelpers.h"
+#include "platform/data/DataSet.h"
+#include "platform/ui/Action.h"
+#include "platform/ui/DBGridEh.h"
+#include "platform/ui/DatePicker.h"
+#include "platform/ui/Graphics.h"
+#include "platform/ui/Menu.h"
+#include "platform/ui/ToolBar.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace duredoz {
+
+TqxPortNode *CurrentPortfolio = nullptr;
+
+namespace {
+
+struct ColumnSpec {
+    const char16_t *field;
+    const char16_t *title;
+    int width; // -1: the grid's default for the field
+    enum Kind { Text, Amount, Code } kind;
+};
+
+// The holdings columns in their order; the first is the hidden row key.
+const ColumnSpec kColumns[] = {
+    {u"l_id", u"编号", -1, ColumnSpec::Text},
+    {u"l_ztbh", u"账套编号", 77, ColumnSpec::Text},
+    {u"vc_fund_code", u"基金代码", 65, ColumnSpec::Text},
+    {u"vc_zhbm", u"组合编码", 84, ColumnSpec::Text},
+    {u"d_ywrq", u"业务日期", -1, ColumnSpec::Text},
+    {u"vc_zqdm", u"证券代码", 68, ColumnSpec::Text},
+    {u"vc_zqjc", u"证券名称", 65, ColumnSpec::Text},
+    {u"l_sclb", u"市场类别", -1, ColumnSpec::Code},
+    {u"l_tzlx", u"投资类型", -1, ColumnSpec::Code},
+    {u"en_ybcb", u"成本", 73, ColumnSpec::Amount},
+    {u"EN_QUANTITY", u"持仓数量", 79, ColumnSpec::Amount},
+    {u"vc_sx", u"属性", 62, ColumnSpec::Text},
+    {u"en_yblx", u"应收利息", 82, ColumnSpec::Amount},
+    {u"en_ybzyj", u"利息调整", 84, ColumnSpec::Amount},
+    {u"en_ybgzzz", u"公允价值变动", 80, ColumnSpec::Amount},
+    {u"vc_jsbz", u"结算币种", 67, ColumnSpec::Text},
+    {u"c_finish", u"处理标志", -1, ColumnSpec::Code},
+};
+
+// The amount fields, in the order their display format is set.
+const char16_t *const kAmountFields[] = {u"EN_QUANTITY", u"en_ybzyj", u"en_ybgzzz", u"en_ybcb", u"en_yblx"};
+
+QLabel *NewLabel(const QString &text, QWidget *parent, int x, int y)
+{
+    auto *l = new QLabel(text, parent);
+    l->move(x, y);
+    l->adjustSize();
+    return l;
+}
+
+} // namespace
+
+TCombiAdjustForm::TCombiAdjustForm(QObject *owner) : plat::Form(owner)
+{
+    setObjectName(QStringLiteral("CombiAdjustForm"));
+    setCaption(QStringLiteral("投资组合调整"));
+    setFormFont(plat::makeFont(QStringLiteral("MS Sans Serif"), 11));
+    setClientSize(959, 643);
+
+    adodsCombi = new plat::DataSet(this);
+    adodsCombi->setObjectName(QStringLiteral("adodsCombi"));
+
+    CombiBlFrame = new TBaseListFrame(this);
+    CombiBlFrame->setObjectName(QStringLiteral("CombiBlFrame"));
+
+    ToolBar1 = new plat::ToolBar(this);
+    ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
+    ToolBar1->setFixedHeight(39);
+    ToolBar1->setFlat(true);
+    ToolBar1->setShowCaptions(true);
+    ToolBar1->setButtonSize(79, 36);
+    ToolBar1->setImages(CombiBlFrame->ImageList());
+    btnacAdd = ToolBar1->addButton(QString(), CombiBlFrame->acAdd());
+    btnacAdd->setObjectName(QStringLiteral("btnacAdd"));
+    btnacAdd->setCaption(QStringLiteral("选择投资组合"));
+    ToolButton6 = ToolBar1->addSeparator(8);
+    ToolButton6->setObjectName(QStringLiteral("ToolButton6"));
+    btnacFind = ToolBar1->addButton(QStringLiteral("持仓调出"));
+    btnacFind->setObjectName(QStringLiteral("btnacFind"));
+    btnacFind->setImageIndex(10);
+    btnacFind->onClick = plat::Event<void(QObject *)>(this, &TCombiAdjustForm::btnacFindClick);
+    ToolButton7 = ToolBar1->addSeparator(8);
+    ToolButton7->setObjectName(QStringLiteral("ToolButton7"));
+    ToolButton9 = ToolBar1->addSeparator(8);
+    ToolButton9->setObjectName(QStringLiteral("ToolButton9"));
+    ToolButton9->setVisible(false);
+
+    pnl1 = new QWidget(this);
+    pnl1->setObjectName(QStringLiteral("pnl1"));
+    pnl1->setFixedHeight(37);
+    lbl2 = NewLabel(QStringLiteral("帐套选择："), pnl1, 16, 11);
+    lbl2->setObjectName(QStringLiteral("lbl2"));
+    cbbZT = new TqxComboBoxValue(pnl1);
+    cbbZT->setObjectName(QStringLiteral("cbbZT"));
+    cbbZT->SetStyle(TqxComboBoxValue::csDropDownList);
+    cbbZT->SetDropDownCount(16);
+    cbbZT->setGeometry(75, 7, 179, 21);
+    lbl1 = NewLabel(QStringLiteral("业务日期："), pnl1, 272, 11);
+    lbl1->setObjectName(QStringLiteral("lbl1"));
+    dtpywrq = new plat::DateTimePicker(pnl1);
+    dtpywrq->setObjectName(QStringLiteral("dtpywrq"));
+    dtpywrq->setGeometry(331, 7, 105, 21);
+    bvl1 = NewBevel(pnl1, QRect(0, 35, 4000, 2));
+    bvl1->setObjectName(QStringLiteral("bvl1"));
+
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(ToolBar1);
+    column->addWidget(pnl1);
+    column->addWidget(CombiBlFrame, 1);
+
+    SetupFrame();
+    AddGridColumns();
+    FormCreate();
+}
+
+TCombiAdjustForm::~TCombiAdjustForm() = default;
+
+void TCombiAdjustForm::SetupFrame()
+{
+    const plat::Font font = plat::makeFont(QStringLiteral("宋体"), 12);
+    CombiBlFrame->setFont(font);
+    plat::DBGridEh *grid = CombiBlFrame->DBGridEh1();
+    grid->setGridFont(font);
+    grid->setTitleFont(font);
+    grid->setFooterFont(font);
+    CombiBlFrame->dsData()->setDataSet(adodsCombi);
+    grid->setFrozenCols(4);
+
+    CombiBlFrame->acAdd()->setVisible(false);
+    CombiBlFrame->acDel()->setVisible(false);
+    CombiBlFrame->NacAdd()->setVisible(false);
+    CombiBlFrame->NacDel()->setVisible(false);
+    CombiBlFrame->NacFind()->setVisible(false);
+
+    plat::PopupMenu *menu = CombiBlFrame->PopupMenu1();
+    N1 = new plat::MenuItem(menu, QStringLiteral("-"));
+    N1->setObjectName(QStringLiteral("N1"));
+    menu->items()->add(N1);
+    N2 = new plat::MenuItem(menu, QString());
+    N2->setObjectName(QStringLiteral("N2"));
+    menu->items()->add(N2);
+}
+
+void TCombiAdjustForm::AddGridColumns()
+{
+    plat::DBGridEh *grid = CombiBlFrame->DBGridEh1();
+    const plat::Font cellFont = plat::makeFont(QStringLiteral("MS Sans Serif"), 12);
+    bool first = true;
+    for (const ColumnSpec &spec : kColumns) {
+        plat::ColumnEh *c = grid->columns()->add();
+        const QString field = QString::fromUtf16(spec.field);
+        c->setFieldName(field);
+        c->title()->setCaption(QString::fromUtf16(spec.title));
+        if (!first)
+            c->title()->setAlignment(Qt::AlignCenter);
+        if (spec.width > 0)
+            c->setWidth(spec.width);
+        if (spec.kind == ColumnSpec::Amount)
+            c->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        if (first)
+            c->setVisible(false);
+        if (field == u"EN_QUANTITY" || field == u"vc_jsbz")
+            c->setFont(cellFont);
+        if (field == u"l_sclb")
+            c->keyList()->assign({QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4")});
+        first = false;
+    }
+}
+
+void TCombiAdjustForm::FormCreate()
+{
+    CombiBlFrame->SetLookField(QStringLiteral("l_id"));
+    CombiBlFrame->SetOnAddNode(TAddNodeEvent(this, &TCombiAdjustForm::AddPortfolio));
+    btnacAdd->setVisible(true);
+    btnacAdd->setCaption(QStringLiteral("选择投资组合"));
+
+    FillDictionary(QStringLiteral("基金账套"), cbbZT->Values(), cbbZT->Items());
+    cbbZT->Items().insert(0, QStringLiteral("<全部>"));
+    cbbZT->Values().insert(0, QStringLiteral("0"));
+    cbbZT->SetItemIndex(0);
+
+    if (plat::ColumnEh *c = FindGridColumn(QStringLiteral("L_SCLB"))) {
+        FillDictionary(QStringLiteral("交易市场"), *c->keyList(), *c->pickList());
+        c->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    }
+    if (plat::ColumnEh *c = FindGridColumn(QStringLiteral("l_tzlx"))) {
+        FillDictionary(QStringLiteral("投资类型"), *c->keyList(), *c->pickList());
+        c->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    }
+    if (plat::ColumnEh *c = FindGridColumn(QStringLiteral("c_finish"))) {
+        c->keyList()->add(QStringLiteral("0"));
+        c->keyList()->add(QStringLiteral("1"));
+        c->pickList()->add(QStringLiteral("未调整"));
+        c->pickList()->add(QStringLiteral("已调整"));
+    }
+
+    dtpywrq->setDateTime(GetWorkDate());
+}
+
+plat::ColumnEh *TCombiAdjustForm::FindGridColumn(const QString &fieldName) const
+{
+    plat::DBGridColumnsEh *cols = CombiBlFrame->DBGridEh1()->columns();
+    for (int i = 0; i < cols->count(); ++i)
+        if (cols->at(i)->fieldName().compare(fieldName, Qt::CaseInsensitive) == 0)
+            return cols->at(i);
+    return nullptr;
+}
+
+void TCombiAdjustForm::LoadHoldings()
+{
+    if (!CurrentPortfolio)
+        return;
+    int fundId = 0;
+    // An account-set code that is no integer names no account set: nothing is asked.
+    if (!AccountSetId(CurrentPortfolio->FParentCode, fundId))
+        return;
+    const QString param = CombiListParam(fundId, CurrentPortfolio->FCode, qxDateToStr(dtpywrq->dateTime()));
+    plat::Variant result;
+    QString errorText;
+    if (qxfa::BussinessMethod(QStringLiteral("CombiCC_List"), param, result, errorText) < 0) {
+        if (!errorText.isEmpty())
+            qxMsgBox(errorText, QStringLiteral("获取资金划出列表"), 48);
+        return;
+    }
+    plat::RecordsetPtr rs;
+    if (!qxfa::XmlToRecordSet(result.toString(), rs) || !rs)
+        return;
+
+    // One repaint for the new rows, their formats and their order.
+    plat::ControlsDisabled quiet(adodsCombi);
+    adodsCombi->setRecordset(rs);
+    for (const char16_t *name : kAmountFields) {
+        // An answer without the field simply shows it unformatted.
+        if (plat::Field *f = adodsCombi->findField(QString::fromUtf16(name)))
+            f->setDisplayFormat(QStringLiteral(",##0.00"));
+    }
+    if (adodsCombi->findField(QStringLiteral("vc_zqdm")))
+        adodsCombi->setSort(QStringLiteral("vc_zqdm"));
+}
+
+// AddPortfolio lives with the chooser (CombiChoose.cpp), btnacFindClick with the transfer
+// dialog (Combizzzc.cpp).
+
+} // namespace duredoz
