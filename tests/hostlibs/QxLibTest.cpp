@@ -281,17 +281,18 @@ TEST(qxDateToStr, TheDateWithoutItsTime)
 // Runs `answer` on the next modal widget, polling briefly so the test never hangs.
 void onNextModal(std::function<void(QWidget *)> answer)
 {
-    auto tries = std::make_shared<int>(0);
-    auto poll = std::make_shared<std::function<void()>>();
-    *poll = [answer, tries, poll] {
-        if (QWidget *w = QApplication::activeModalWidget()) {
-            answer(w);
-            return;
+    auto *timer = new QTimer(qApp);
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, answer, tries = 0]() mutable {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (modal || ++tries > 500) {
+            timer->stop();
+            timer->deleteLater();
         }
-        if (++*tries < 500)
-            QTimer::singleShot(10, *poll);
-    };
-    QTimer::singleShot(0, *poll);
+        if (modal)
+            answer(modal);
+    });
+    timer->start();
 }
 
 TEST(qxMsgBox, Flags48IsAWarningWithOK)
