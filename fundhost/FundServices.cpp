@@ -260,18 +260,18 @@ bool FundServices::dictionary(const QString &name, QStringList &codes, QStringLi
 {
     QString sql;
     QVariant param;
-    if (name == QLatin1String("基金账套") || name == QLatin1String("管理账套")) {
+    if (name == u"基金账套" || name == u"管理账套") {
         sql = QStringLiteral("SELECT l_id, vc_name FROM account_sets WHERE l_kind = ? ORDER BY l_id");
-        param = name == QLatin1String("基金账套") ? 1 : 2;
-    } else if (name == QLatin1String("用户账套")) {
+        param = name == u"基金账套" ? 1 : 2;
+    } else if (name == u"用户账套") {
         sql = QStringLiteral("SELECT a.l_id, a.vc_name FROM account_sets a JOIN user_account_sets u"
                              " ON u.l_fund = a.l_id WHERE u.l_user = ? ORDER BY a.l_id");
         param = m_userId;
-    } else if (name == QLatin1String("交易市场")) {
+    } else if (name == u"交易市场") {
         sql = QStringLiteral("SELECT l_code, vc_name FROM markets ORDER BY l_code");
-    } else if (name == QLatin1String("投资类型")) {
+    } else if (name == u"投资类型") {
         sql = QStringLiteral("SELECT l_code, vc_name FROM invest_types ORDER BY l_code");
-    } else if (name == QLatin1String("用户列表")) {
+    } else if (name == u"用户列表") {
         sql = QStringLiteral("SELECT vc_code, vc_name FROM users ORDER BY vc_code");
     } else {
         return false;
