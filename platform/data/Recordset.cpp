@@ -158,13 +158,6 @@ std::size_t Column::size() const
     return 0;
 }
 
-void Column::growBitmap(std::size_t rows)
-{
-    const std::size_t words = (rows + 63) / 64;
-    if (nulls.size() < words)
-        nulls.resize(words, 0);
-}
-
 void Column::setNullBit(int row, bool null)
 {
     const std::uint64_t bit = std::uint64_t(1) << (row & 63);
@@ -194,37 +187,11 @@ void Column::pushNull()
     setNullBit(int(row), true);
 }
 
-void Column::pushInt(qint64 v)
-{
-    const std::size_t row = ints.size();
-    ints.push_back(v);
-    growBitmap(row + 1);
-}
-
-void Column::pushReal(double v)
-{
-    const std::size_t row = reals.size();
-    reals.push_back(v);
-    growBitmap(row + 1);
-}
-
 void Column::widen()
 {
     wide.assign(ints.begin(), ints.end());
     std::vector<qint64>().swap(ints);
     isWide = true;
-}
-
-void Column::pushDec(Int128 units)
-{
-    if (!isWide && (units > std::numeric_limits<qint64>::max() || units < std::numeric_limits<qint64>::min()))
-        widen();
-    const std::size_t row = size();
-    if (isWide)
-        wide.push_back(units);
-    else
-        ints.push_back(qint64(units));
-    growBitmap(row + 1);
 }
 
 void Column::pushText(const char16_t *s, std::size_t n)
@@ -242,6 +209,17 @@ void Column::pushTextUtf8(const char *s, std::size_t n)
     if (chars.size() + n >= NoText)
         throw DataError(QStringLiteral("Text column holds more than 4 G characters"));
     const std::size_t start = chars.size();
+    const auto *bytes = reinterpret_cast<const unsigned char *>(s);
+    std::size_t ascii = 0;
+    while (ascii < n && bytes[ascii] < 0x80)
+        ++ascii;
+    if (ascii == n) { // the common case: codes, dates, flags
+        const std::size_t row = spans.size();
+        chars.insert(chars.end(), bytes, bytes + n);
+        spans.push_back({std::uint32_t(start), std::uint32_t(n)});
+        growBitmap(row + 1);
+        return;
+    }
     chars.resize(start + n); // UTF-16 never needs more units than UTF-8 has bytes
     char16_t *out = chars.data() + start;
     const auto *p = reinterpret_cast<const unsigned char *>(s);

@@ -5,6 +5,7 @@
 #include "platform/data/Recordset.h"
 
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 namespace plat::detail {
@@ -54,12 +55,34 @@ struct Column {
     std::size_t size() const;
     bool isNull(int row) const { return (nulls[std::size_t(row) >> 6] >> (row & 63)) & 1u; }
     void setNullBit(int row, bool null);
-    void growBitmap(std::size_t rows);
+    void growBitmap(std::size_t rows)
+    {
+        const std::size_t words = (rows + 63) / 64;
+        if (nulls.size() < words)
+            nulls.resize(words, 0);
+    }
 
     void pushNull();
-    void pushInt(qint64 v);
-    void pushReal(double v);
-    void pushDec(Int128 units);
+    void pushInt(qint64 v)
+    {
+        ints.push_back(v);
+        growBitmap(ints.size());
+    }
+    void pushReal(double v)
+    {
+        reals.push_back(v);
+        growBitmap(reals.size());
+    }
+    void pushDec(Int128 units)
+    {
+        if (!isWide && (units > std::numeric_limits<qint64>::max() || units < std::numeric_limits<qint64>::min()))
+            widen();
+        if (isWide)
+            wide.push_back(units);
+        else
+            ints.push_back(qint64(units));
+        growBitmap(isWide ? wide.size() : ints.size());
+    }
     void pushText(const char16_t *s, std::size_t n);
     // Decodes UTF-8 straight into the pool (invalid bytes become U+FFFD).
     void pushTextUtf8(const char *s, std::size_t n);

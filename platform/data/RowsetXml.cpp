@@ -448,6 +448,93 @@ bool inRange(FieldType t, qint64 v)
     }
 }
 
+bool fastInt(const char *p, qint64 &out)
+{
+    const bool neg = *p == '-';
+    if (neg)
+        ++p;
+    qint64 v = 0;
+    int digits = 0;
+    for (; *p >= '0' && *p <= '9'; ++p) {
+        if (++digits > 18)
+            return false;
+        v = v * 10 + (*p - '0');
+    }
+    if (*p || digits == 0)
+        return false;
+    out = neg ? -v : v;
+    return true;
+}
+
+// Digits with at most `scale` decimals, as writers put exact numbers.
+bool fastDecimal(const char *p, int scale, Int128 &out)
+{
+    const bool neg = *p == '-';
+    if (neg)
+        ++p;
+    qint64 v = 0;
+    int digits = 0;
+    for (; *p >= '0' && *p <= '9'; ++p) {
+        if (++digits > 18)
+            return false;
+        v = v * 10 + (*p - '0');
+    }
+    int frac = 0;
+    if (*p == '.') {
+        for (++p; *p >= '0' && *p <= '9'; ++p) {
+            if (++frac > scale || ++digits > 18)
+                return false;
+            v = v * 10 + (*p - '0');
+        }
+    }
+    if (*p || digits == 0)
+        return false;
+    Int128 u = v;
+    for (; frac < scale; ++frac)
+        u *= 10;
+    out = neg ? -u : u;
+    return true;
+}
+
+// One pass for ASCII texts: widen while looking for the end.
+void pushTextZ(Column &c, const char *s)
+{
+    const std::size_t start = c.chars.size();
+    std::size_t n = 0;
+    while (static_cast<unsigned char>(s[n]) - 1u < 0x7Fu) { // 1..0x7F
+        c.chars.push_back(char16_t(s[n]));
+        ++n;
+    }
+    if (s[n]) { // not ASCII after all: decode the whole value
+        c.chars.resize(start);
+        c.pushTextUtf8(s, n + std::strlen(s + n));
+        return;
+    }
+    if (c.chars.size() >= 0xFFFFFFFFu)
+        throw DataError(QStringLiteral("Text column holds more than 4 G characters"));
+    c.spans.push_back({std::uint32_t(start), std::uint32_t(n)});
+    c.growBitmap(c.spans.size());
+}
+
+// Attribute names are short; an inline loop beats a call to strcmp.
+inline bool sameName(const char *a, const char *b)
+{
+    while (*a && *a == *b) {
+        ++a;
+        ++b;
+    }
+    return *a == *b;
+}
+
+// Text pools grow by doubling; once a few rows show their size, reserve for all of them.
+void reserveText(Recordset::Storage &storage, std::size_t expectedRows, int rowsSeen)
+{
+    for (Column &c : storage.columns) {
+        if (c.kind == Kind::Text)
+            c.chars.reserve(c.chars.size() * expectedRows / std::size_t(rowsSeen) * 9 / 8);
+    }
+}
+
 QString describe(pugi::xml_attribute a) { return fromUtf8(a.value()); }
 
 } // namespace
@@ -461,7 +548,7 @@ public:
 private:
     static bool readField(pugi::xml_node at, SchemaField &out, QString &error);
     static bool readRows(pugi::xml_node data, const std::vector<SchemaField> &schema, std::string_view rowName,
-                         Recordset::Storage &storage, QString &error);
+                         std::size_t expectedRows, Recordset::Storage &storage, QString &error);
 };
 
 bool RowsetXmlReader::readField(pugi::xml_node at, SchemaField &out, QString &error)
@@ -509,7 +596,7 @@ bool RowsetXmlReader::readField(pugi::xml_node at, SchemaField &out, QString &er
 }
 
 bool RowsetXmlReader::readRows(pugi::xml_node data, const std::vector<SchemaField> &schema, std::string_view rowName,
-                               Recordset::Storage &storage, QString &error)
+                               std::size_t expectedRows, Recordset::Storage &storage, QString &error)
 {
     const std::size_t nf = schema.size();
     std::unordered_map<std::string_view, std::size_t> byName;
@@ -536,10 +623,10 @@ bool RowsetXmlReader::readRows(pugi::xml_node data, const std::vector<SchemaFiel
     auto readRow = [&](pugi::xml_node n) -> bool {
         ++row;
         std::size_t guess = 0;
-        for (pugi::xml_attribute a : n.attributes()) {
+        for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute()) {
             const char *an = a.name();
             std::size_t col;
-            if (guess < nf && std::strcmp(schema[guess].xmlName.constData(), an) == 0) {
+            if (guess < nf && sameName(schema[guess].xmlName.constData(), an)) {
                 col = guess;
             } else {
                 const auto it = byName.find(std::string_view(an));
@@ -556,6 +643,25 @@ bool RowsetXmlReader::readRows(pugi::xml_node data, const std::vector<SchemaFiel
             setInRow[col] = row;
             Column &c = storage.columns[col];
             const char *v = a.value();
+            // Plain texts, integers and decimals straight from the NUL-terminated value;
+            // anything unusual takes the general path below, which also reports errors.
+            if (sf.info.type == FieldType::Text) {
+                pushTextZ(c, v);
+                continue;
+            }
+            if (c.kind == Kind::Int) {
+                qint64 x = 0;
+                if (fastInt(v, x) && inRange(sf.info.type, x)) {
+                    c.pushInt(x);
+                    continue;
+                }
+            } else if (c.kind == Kind::Dec && sf.info.type != FieldType::UInt64) {
+                Int128 u = 0;
+                if (fastDecimal(v, c.scale, u)) {
+                    c.pushDec(u);
+                    continue;
+                }
+            }
             const std::string_view sv(v);
             bool ok = true;
             switch (sf.info.type) {
@@ -667,6 +773,8 @@ bool RowsetXmlReader::readRows(pugi::xml_node data, const std::vector<SchemaFiel
         if (isRow(n)) {
             if (!readRow(n))
                 return false;
+            if (row == 256 && expectedRows > 512)
+                reserveText(storage, expectedRows, row);
             continue;
         }
         // Pending changes: inserted rows count, updated rows count as they are now,
@@ -784,7 +892,7 @@ RecordsetPtr RowsetXmlReader::read(QByteArray bytes, QString *errorOut)
         for (Column &c : storage->columns)
             c.reserve(expected);
         storage->deleted.reserve(expected);
-        if (!readRows(data, fields, rowName, *storage, error))
+        if (!readRows(data, fields, rowName, expected, *storage, error))
             return fail(error);
     }
     return RecordsetPtr(new Recordset(storage));
