@@ -227,8 +227,9 @@ protected:
     void mouseMoveEvent(QMouseEvent *) override {}
     void contextMenuEvent(QContextMenuEvent *e) override
     {
-        QContextMenuEvent forwarded(e->reason(), viewport()->mapTo(m_grid, e->pos()), e->globalPos(), e->modifiers());
-        QApplication::sendEvent(m_grid, &forwarded);
+        // The overlay's viewport lies exactly over the grid's: same coordinates.
+        QContextMenuEvent forwarded(e->reason(), e->pos(), e->globalPos(), e->modifiers());
+        QApplication::sendEvent(m_grid->viewport(), &forwarded);
     }
     QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex &, const QEvent *) const override
     {

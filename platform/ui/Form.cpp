@@ -21,13 +21,15 @@ public:
         if (e->type() != QEvent::KeyPress || !watched->isWidgetType())
             return false;
         // A key press travels up the parents; offer it once.
-        if (e == m_last)
+        auto *w = static_cast<QWidget *>(watched);
+        if (e == m_last && m_receiver && m_receiver != w && w->isAncestorOf(m_receiver))
             return false;
         m_last = e;
+        m_receiver = w;
         auto *ke = static_cast<QKeyEvent *>(e);
         if (ke->isAutoRepeat() && ke->key() == Qt::Key_unknown)
             return false;
-        Form *f = qobject_cast<Form *>(static_cast<QWidget *>(watched)->window());
+        Form *f = qobject_cast<Form *>(w->window());
         if (!f)
             return false;
         return f->isShortCut(ke->keyCombination());
@@ -35,6 +37,7 @@ public:
 
 private:
     const QEvent *m_last = nullptr;
+    QPointer<QWidget> m_receiver;
 };
 
 void ensureShortcutFilter()

@@ -1,0 +1,269 @@
+#include "platform/data/Variant.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/DatePicker.h"
+#include "platform/ui/Form.h"
+#include "platform/ui/Graphics.h"
+#include "platform/ui/ImageList.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/TreeView.h"
+#include "tests/support/ModalAnswerer.h"
+
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace plat;
+using testsupport::ModalAnswerer;
+
+namespace {
+
+TEST(MessageBoxTest, WarningBoxShowsTextAndCaption)
+{
+    ModalAnswerer answers;
+    answers.answerMessage(idOk);
+    const int r = messageBox(QStringLiteral("连接失败"), QStringLiteral("获取账套信息"), 48);
+    EXPECT_EQ(r, idOk);
+    ASSERT_EQ(answers.seen().size(), 1);
+    EXPECT_EQ(answers.seen()[0].title, QStringLiteral("获取账套信息"));
+    EXPECT_EQ(answers.seen()[0].text, QStringLiteral("连接失败"));
+    EXPECT_EQ(answers.seen()[0].className, QStringLiteral("QMessageBox"));
+    EXPECT_EQ(answers.pending(), 0);
+}
+
+TEST(MessageBoxTest, AnswersFollowTheButtonsAndTheQueue)
+{
+    struct Case {
+        unsigned flags;
+        int press;
+    };
+    ModalAnswerer answers;
+    const QList<Case> cases = {{mbYesNo | mbIconQuestion, idNo}, {mbOkCancel, idCancel}, {mbYesNoCancel, idYes}};
+    for (const Case &c : cases)
+        answers.answerMessage(c.press);
+    for (const Case &c : cases)
+        EXPECT_EQ(messageBox(QStringLiteral("?"), QStringLiteral("t"), c.flags), c.press);
+    EXPECT_EQ(answers.seen().size(), 3);
+}
+
+TEST(MessageBoxTest, SimpleMessageCarriesTheApplicationTitle)
+{
+    Application::instance()->setTitle(QStringLiteral("基金核算"));
+    ModalAnswerer answers;
+    answers.pressButton(QStringLiteral("确定"));
+    showMessage(QStringLiteral("请选择投资组合！"));
+    ASSERT_EQ(answers.seen().size(), 1);
+    EXPECT_EQ(answers.seen()[0].title, QStringLiteral("基金核算"));
+    EXPECT_EQ(answers.seen()[0].text, QStringLiteral("请选择投资组合！"));
+    Application::instance()->setTitle(QString());
+}
+
+TEST(MessageBoxTest, UnexpectedModalIsRecordedAndClosed)
+{
+    ModalAnswerer answers;
+    messageBox(QStringLiteral("意外"), QStringLiteral("x"), 0);
+    ASSERT_EQ(answers.seen().size(), 1);
+    EXPECT_FALSE(answers.seen()[0].expected);
+}
+
+// A dialog with OK (default, no modal result of its own) and Cancel (cancel button).
+struct TwoButtonForm : Form {
+    explicit TwoButtonForm(QObject *owner) : Form(owner)
+    {
+        setCaption(QStringLiteral("选择投资组合"));
+        ok = new Button(QStringLiteral("确定"), this);
+        ok->setDefaultButton(true);
+        ok->onClick = [this](QObject *) { setModalResult(mrOk); };
+        cancel = new Button(QStringLiteral("取消"), this);
+        cancel->move(80, 0);
+        cancel->setCancel(true);
+        cancel->setModalResult(mrCancel);
+    }
+    Button *ok;
+    Button *cancel;
+};
+
+TEST(ModalFormTest, ModalResultsOkAndCancel)
+{
+    TwoButtonForm form(nullptr);
+    struct Case {
+        const char *name;
+        std::function<void(ModalAnswerer &)> answer;
+        int result;
+    };
+    const QList<Case> cases = {
+        {"ok_button", [](ModalAnswerer &a) { a.pressButton(QStringLiteral("确定")); }, mrOk},
+        {"cancel_button", [](ModalAnswerer &a) { a.pressButton(QStringLiteral("取消")); }, mrCancel},
+        {"escape", [](ModalAnswerer &a) { a.run([](QWidget *w) { QTest::keyClick(w, Qt::Key_Escape); }); }, mrCancel},
+        {"enter_default", [](ModalAnswerer &a) { a.run([](QWidget *w) { QTest::keyClick(w, Qt::Key_Return); }); }, mrOk},
+        {"close_box", [](ModalAnswerer &a) { a.run([](QWidget *w) { w->close(); }); }, mrCancel},
+        {"set_result", [](ModalAnswerer &a) { a.setModalResult(mrOk); }, mrOk},
+    };
+    for (const Case &c : cases) {
+        ModalAnswerer answers;
+        c.answer(answers);
+        EXPECT_EQ(form.showModal(), c.result) << c.name;
+        EXPECT_FALSE(form.isVisible()) << c.name;
+        ASSERT_EQ(answers.seen().size(), 1) << c.name;
+        EXPECT_EQ(answers.seen()[0].title, QStringLiteral("选择投资组合"));
+    }
+    EXPECT_EQ(mrOk, 1);
+    EXPECT_EQ(mrCancel, 2);
+}
+
+TEST(ApplicationTest, OwnsWindowsUntilItDestroysThem)
+{
+    QPointer<Form> owned = new Form(Application::instance());
+    QPointer<Form> early = new Form(Application::instance());
+    EXPECT_TRUE(Application::instance()->ownedWindows().contains(owned.data()));
+    delete early.data(); // destroying one earlier is fine
+    EXPECT_EQ(Application::instance()->ownedWindows().count(owned.data()), 1);
+    owned->show();
+    owned->hide(); // closed windows stay alive
+    EXPECT_FALSE(owned.isNull());
+    Application::instance()->destroyWindows();
+    EXPECT_TRUE(owned.isNull());
+}
+
+TEST(ApplicationTest, DialogCentresOnTheMainWindow)
+{
+    Form main;
+    main.setGeometry(100, 100, 600, 400);
+    main.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    Application::instance()->setMainForm(&main);
+    Form dlg(&main);
+    dlg.resize(200, 100);
+    dlg.setPosition(FormPosition::MainFormCenter);
+    dlg.show();
+    EXPECT_LE((dlg.geometry().center() - main.frameGeometry().center()).manhattanLength(), 2);
+    Application::instance()->setMainForm(nullptr);
+}
+
+// Runs in test_ui and, under QT_FONT_DPI=120, in test_ui_120dpi.
+TEST(DpiTest, PixelsPerInchScaleTheWindowsFormulas)
+{
+    const int configured = qEnvironmentVariableIsSet("QT_FONT_DPI") ? qEnvironmentVariableIntValue("QT_FONT_DPI") : 96;
+    EXPECT_EQ(Screen::pixelsPerInch(), configured);
+    struct Case {
+        int ppi, at96, scaled;
+    };
+    for (const Case &c : {Case{96, 18, 18}, Case{120, 18, 22}, Case{120, 30, 37}, Case{96, 60, 60}})
+        if (c.ppi == configured) {
+            EXPECT_EQ(Screen::scaled(c.at96), c.scaled) << c.at96;
+        }
+}
+
+TEST(ScreenTest, WaitCursorRestoresTheSavedCursor)
+{
+    EXPECT_EQ(Screen::cursor(), Qt::ArrowCursor);
+    {
+        WaitCursor outer;
+        EXPECT_EQ(Screen::cursor(), Qt::WaitCursor);
+        {
+            WaitCursor inner;
+        }
+        EXPECT_EQ(Screen::cursor(), Qt::WaitCursor);
+    }
+    EXPECT_EQ(Screen::cursor(), Qt::ArrowCursor);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
+TEST(ScreenTest, MouseCaptureIsReleased)
+{
+    QWidget w;
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    {
+        MouseCapture capture(&w);
+        EXPECT_EQ(MouseCapture::captured(), &w);
+    }
+    EXPECT_EQ(MouseCapture::captured(), nullptr);
+}
+
+TEST(ScreenTest, ClipboardHoldsText)
+{
+    Clipboard::setText(QStringLiteral("修改"));
+    EXPECT_EQ(Clipboard::text(), QStringLiteral("修改"));
+}
+
+TEST(DatePickerTest, HoldsAFloatingDateValue)
+{
+    DateTimePicker p;
+    p.setDateTime(39532.75); // 25 March 2008, 18:00
+    EXPECT_EQ(p.QDateEdit::date(), QDate(2008, 3, 25));
+    EXPECT_DOUBLE_EQ(p.date(), 39532.0);
+    EXPECT_DOUBLE_EQ(p.dateTime(), 39532.75);
+    p.setDate(39533.2);
+    EXPECT_DOUBLE_EQ(p.dateTime(), 39533.75);
+}
+
+struct CountedNode : TreeNode {
+    explicit CountedNode(int &alive, int code) : alive(alive), code(code) { ++alive; }
+    ~CountedNode() override { --alive; }
+    void assign(const TreeNode &src) override
+    {
+        TreeNode::assign(src);
+        if (auto *n = dynamic_cast<const CountedNode *>(&src))
+            code = n->code;
+    }
+    int &alive;
+    int code;
+};
+
+TEST(TreeViewTest, HoldsOwnNodeTypesAndDestroysThem)
+{
+    int alive = 0;
+    TreeView tree;
+    {
+        TreeUpdate bracket(tree);
+        auto *root = tree.addNode(new CountedNode(alive, 1));
+        root->setText(QStringLiteral("账套"));
+        tree.addNode(new CountedNode(alive, 2), root)->setText(QStringLiteral("组合"));
+    }
+    EXPECT_TRUE(tree.updatesEnabled());
+    EXPECT_EQ(tree.nodeCount(), 2);
+    TreeNode *child = tree.topLevelNode(0)->item(0);
+    tree.setSelectedNode(child);
+    auto *picked = dynamic_cast<CountedNode *>(tree.selectedNode());
+    ASSERT_NE(picked, nullptr);
+    EXPECT_EQ(picked->code, 2);
+    EXPECT_EQ(picked->parentNode(), tree.topLevelNode(0));
+    CountedNode copy(alive, 0);
+    copy.assign(*picked);
+    EXPECT_EQ(copy.code, 2);
+    EXPECT_EQ(copy.text(), QStringLiteral("组合"));
+    tree.clearNodes();
+    EXPECT_EQ(alive, 1); // only the copy is left
+}
+
+TEST(ImageListTest, ThirtyDistinctActionIcons)
+{
+    std::unique_ptr<ImageList> il(ImageList::createActionImages(nullptr));
+    ASSERT_EQ(il->count(), 30);
+    QSet<QByteArray> distinct;
+    for (int i = 0; i < il->count(); ++i) {
+        const QImage img = il->pixmap(i).toImage();
+        EXPECT_EQ(img.size(), QSize(16, 16));
+        distinct.insert(QByteArray(reinterpret_cast<const char *>(img.constBits()), int(img.sizeInBytes())));
+    }
+    EXPECT_EQ(distinct.size(), 30);
+    EXPECT_TRUE(il->pixmap(30).isNull());
+}
+
+TEST(FontTest, WindowsFontNamesRenderChinese)
+{
+    for (const char *family : {"宋体", "MS Sans Serif"}) {
+        const Font f = makeFont(QString::fromUtf8(family), 12);
+        EXPECT_EQ(f.pixelSize(), Screen::scaled(12)) << family;
+        const QFontMetrics fm(f);
+        EXPECT_TRUE(fm.inFontUcs4(U'投')) << family << " resolves to " << QFontInfo(f).family().toStdString();
+        EXPECT_GT(fm.horizontalAdvance(QStringLiteral("投资组合")), 0);
+    }
+    EXPECT_EQ(colorFromTColor(0xF6E8DF), QColor(223, 232, 246));
+    EXPECT_EQ(toTColor(QColor(245, 255, 240)), 0xF0FFF5u);
+}
+
+} // namespace
