@@ -11,6 +11,7 @@
 
 #include "platform/data/StringList.h"
 #include "platform/data/Variant.h"
+#include "platform/ui/DBGridEh.h"
 #include "platform/ui/Event.h"
 #include "platform/ui/Form.h"
 
@@ -19,16 +20,13 @@
 #include <initializer_list>
 #include <memory>
 
-class QRect;
 class TVariantList;
 
 namespace plat {
 class Action;
 class ActionList;
-class ColumnEh;
 class DataSet;
 class DataSource;
-class DBGridEh;
 class ImageList;
 class MenuItem;
 class PopupMenu;
@@ -185,6 +183,13 @@ public:
     void acSelectUpdate(QObject *Sender);
     void acFindUpdate(QObject *Sender);
 
+    // Grid events. A double click (not on the title row) runs the default menu item;
+    // cells get the row colours; Ctrl+C copies the field's text, Ctrl+Shift+C the cell's.
+    void GridListDblClick(QObject *Sender);
+    void DBGridEh1GetCellParams(QObject *Sender, plat::ColumnEh *Column, plat::Font &AFont, QColor &Background,
+                                plat::GridDrawState State);
+    void DBGridEh1KeyDown(QObject *Sender, int &Key, plat::ShiftState Shift);
+
     // Raising the frame also gives its action lists the first turn at the form's shortcuts.
     void setZOrder(bool topMost) override;
 
@@ -197,6 +202,9 @@ private:
     bool LocateKey(plat::DataSet *DataSet, const plat::Variant &Key) const;
     // Drops selected keys that are gone or refused; nothing while multi-selection is off.
     void ValidateSelection();
+    // The grid's per-column drawing event, after the grid's own drawing of the cell.
+    void GridDrawColumnCell(QObject *Sender, const QRect &Rect, int DataCol, plat::ColumnEh *Column,
+                            plat::GridDrawState State);
 
     plat::DBGridEh *m_DBGridEh1 = nullptr;
     plat::DataSource *m_dsData = nullptr;

@@ -1,0 +1,568 @@
+#include "module/listframe/Base_ListFrame.h"
+
+#include "hostlibs/qxfa/TpsADOData.h"
+#include "hostlibs/qxlib/TVariantList.h"
+#include "platform/data/DataSet.h"
+#include "platform/data/Recordset.h"
+#include "platform/ui/Action.h"
+#include "platform/ui/DBGridEh.h"
+#include "platform/ui/Graphics.h"
+#include "platform/ui/ImageList.h"
+#include "platform/ui/Menu.h"
+#include "platform/ui/Screen.h"
+
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <optional>
+
+namespace duredoz {
+
+namespace {
+
+// The platform's data set over an ADO record set: ours always has one once it opened.
+bool isAdoDataSet(const plat::DataSet *ds) { return ds && ds->recordset(); }
+
+bool isOpen(const plat::DataSet *ds) { return ds && ds->active(); }
+
+bool hasRecords(const plat::DataSet *ds) { return isOpen(ds) && !ds->isEmpty(); }
+
+// Blanks as the platform trims them: every character up to U+0020.
+QString trimBlanks(const QString &s)
+{
+    qsizetype b = 0, e = s.size();
+    while (b < e && s.at(b).unicode() <= 0x20)
+        ++b;
+    while (e > b && s.at(e - 1).unicode() <= 0x20)
+        --e;
+    return s.mid(b, e - b);
+}
+
+} // namespace
+
+TBaseListFrame::TBaseListFrame(QWidget *AOwner)
+    : plat::Frame(AOwner)
+{
+    setObjectName(QStringLiteral("BaseListFrame"));
+    resize(DesignWidth, DesignHeight);
+
+    m_ImageList = plat::ImageList::createActionImages(this);
+    m_ImageList->setObjectName(QStringLiteral("ImageList"));
+
+    m_dsData = new plat::DataSource(this);
+    m_dsData->setObjectName(QStringLiteral("dsData"));
+
+    m_ActionList1 = new plat::ActionList(this);
+    m_ActionList1->setObjectName(QStringLiteral("ActionList1"));
+    m_ActionList1->setImages(m_ImageList);
+
+    using Handler = plat::Action::Handler;
+    auto makeAction = [this](const char *name, const QString &caption, int image, const QKeySequence &key,
+                             bool visible, bool enabled, const Handler &onExecute, const Handler &onUpdate) {
+        auto *a = new plat::Action(m_ActionList1);
+        a->setObjectName(QString::fromLatin1(name));
+        a->setCaption(caption);
+        a->setImageIndex(image);
+        a->setShortcut(key);
+        a->setVisible(visible);
+        a->setEnabled(enabled);
+        a->setOnExecute(onExecute);
+        a->setOnUpdate(onUpdate);
+        return a;
+    };
+    const Handler selectUpdate(this, &TBaseListFrame::acSelectUpdate);
+    m_acAdd = makeAction("acAdd", u"新建"_qs, 2, QKeySequence(Qt::Key_Insert), true, true,
+                         Handler(this, &TBaseListFrame::acAddExecute), {});
+    m_acOpen = makeAction("acOpen", u"查看"_qs, 19, QKeySequence(Qt::Key_Return), false, true,
+                          Handler(this, &TBaseListFrame::acOpenExecute), selectUpdate);
+    m_acEdit = makeAction("acEdit", u"编辑"_qs, 3, QKeySequence(), true, true,
+                          Handler(this, &TBaseListFrame::acEditExecute), selectUpdate);
+    m_acDel = makeAction("acDel", u"删除"_qs, 4, QKeySequence(Qt::Key_Delete), true, true,
+                         Handler(this, &TBaseListFrame::acDelExecute), selectUpdate);
+    m_acUndo = makeAction("acUndo", u"撤销"_qs, 6, QKeySequence(), false, false,
+                          Handler(this, &TBaseListFrame::acUndoExecute), {});
+    m_acVerify = makeAction("acVerify", u"复核"_qs, 25, QKeySequence(), false, false,
+                            Handler(this, &TBaseListFrame::acVerifyExecute), {});
+    m_acUnVerify = makeAction("acUnVerify", u"取消复核"_qs, 29, QKeySequence(), false, false,
+                              Handler(this, &TBaseListFrame::acUnVerifyExecute), {});
+    m_acRefresh = makeAction("acRefresh", u"刷新"_qs, 11, QKeySequence(Qt::Key_F5), true, true,
+                             Handler(this, &TBaseListFrame::acRefreshExecute), {});
+    m_acFind = makeAction("acFind", u"查找"_qs, 21, QKeySequence(Qt::CTRL | Qt::Key_F), true, true,
+                          Handler(this, &TBaseListFrame::acFindExecute),
+                          Handler(this, &TBaseListFrame::acFindUpdate));
+    m_acClose = makeAction("acClose", u"关闭"_qs, 12, QKeySequence(), true, true,
+                           Handler(this, &TBaseListFrame::acCloseExecute), {});
+
+    m_PopupMenu1 = new plat::PopupMenu(this);
+    m_PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    m_PopupMenu1->setImages(m_ImageList);
+    auto addItem = [this](const char *name, plat::Action *action) {
+        auto *item = new plat::MenuItem(m_PopupMenu1, action ? QString() : QStringLiteral("-"));
+        item->setObjectName(QString::fromLatin1(name));
+        m_PopupMenu1->items()->add(item);
+        if (action)
+            item->setAction(action);
+        return item;
+    };
+    m_NacOpen = addItem("NacOpen", m_acOpen);
+    m_NacVerify = addItem("NacVerify", m_acVerify);
+    m_NacUnVerify = addItem("NacUnVerify", m_acUnVerify);
+    m_Nac_Sep1 = addItem("Nac_Sep1", nullptr);
+    m_Nac_Sep1->setVisible(false);
+    m_NacAdd = addItem("NacAdd", m_acAdd);
+    m_NacEdit = addItem("NacEdit", m_acEdit);
+    m_NacDel = addItem("NacDel", m_acDel);
+    m_NacUndo = addItem("NacUndo", m_acUndo);
+    m_Nac_Sep2 = addItem("Nac_Sep2", nullptr);
+    m_NacRefresh = addItem("NacRefresh", m_acRefresh);
+    m_NacFind = addItem("NacFind", m_acFind);
+    m_NacEdit->setDefault(true);
+
+    m_DBGridEh1 = new plat::DBGridEh(this);
+    m_DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_DBGridEh1);
+    m_DBGridEh1->setDataSource(m_dsData);
+    m_DBGridEh1->setReadOnly(true);
+    m_DBGridEh1->setPopupMenu(m_PopupMenu1);
+    m_DBGridEh1->setOptions(plat::dgTitles | plat::dgIndicator | plat::dgColumnResize | plat::dgColLines
+                            | plat::dgRowLines | plat::dgTabs | plat::dgConfirmDelete | plat::dgCancelOnExit);
+    m_DBGridEh1->setOptionsEh(plat::dghFixed3D | plat::dghHighlightFocus | plat::dghClearSelection
+                              | plat::dghRowHighlight);
+    m_DBGridEh1->setTitleFont(plat::makeFont(QStringLiteral("MS Sans Serif"), 11));
+    m_DBGridEh1->setFooterFont(plat::makeFont(QStringLiteral("MS Sans Serif"), 11));
+    m_DBGridEh1->onDblClick = plat::Event<void(QObject *)>(this, &TBaseListFrame::GridListDblClick);
+    m_DBGridEh1->onGetCellParams = {this, &TBaseListFrame::DBGridEh1GetCellParams};
+    m_DBGridEh1->onKeyDown = {this, &TBaseListFrame::DBGridEh1KeyDown};
+
+    // Construction proper: private state, hints, row height, cell drawing, action hints.
+    FKeyFields = std::make_unique<plat::StringList>();
+    FKeyFields->setDelimiter(u',');
+    FSelects.reset();
+    FAnchorRecNo = -1;
+    FOldPopup.clear();
+    m_VerifyEnabled = false;
+    m_VerifyModes = TVerifyModes{vmUndo};
+    setAttribute(Qt::WA_AlwaysShowToolTips); // hints on
+
+    m_DBGridEh1->setDefaultRowHeight(18 * plat::Screen::pixelsPerInch() / 96);
+    m_DBGridEh1->onDrawColumnCell = {this, &TBaseListFrame::GridDrawColumnCell};
+
+    for (plat::Action *a : findChildren<plat::Action *>()) {
+        if (a->hint().isEmpty() && !a->caption().isEmpty())
+            a->setHint(a->caption());
+    }
+}
+
+TBaseListFrame::~TBaseListFrame()
+{
+    FSelects.reset();
+    FKeyFields.reset();
+}
+
+// --- Properties ----------------------------------------------------------------------
+
+void TBaseListFrame::SetSortEnabled(bool v)
+{
+    if (v == m_SortEnabled)
+        return;
+    m_SortEnabled = v;
+}
+
+bool TBaseListFrame::FindEnabled() const { return m_acFind->onExecute().assigned(); }
+
+void TBaseListFrame::SetFindEnabled(bool v)
+{
+    if (v == FindEnabled())
+        return;
+    m_acFind->setOnExecute(v ? plat::Action::Handler(this, &TBaseListFrame::acFindExecute) : plat::Action::Handler());
+}
+
+void TBaseListFrame::SetColVisibility(bool v)
+{
+    if (v == m_ColVisibility)
+        return;
+    m_ColVisibility = v;
+}
+
+void TBaseListFrame::SetMultiSelect(bool v)
+{
+    // Multi-selection (selection list, check-box column, mouse rules) is not built yet:
+    // the frame stays in single selection.
+    Q_UNUSED(v);
+}
+
+void TBaseListFrame::SetLookField(const QString &v)
+{
+    if (v == m_LookField)
+        return;
+    m_LookField = trimBlanks(v);
+    if (m_LookField.isEmpty())
+        return; // readers check LookField first, so the old key fields do no harm
+    const QChar delim = FKeyFields->delimiter();
+    m_LookField.replace(u';', delim);
+    m_LookField.replace(u'|', delim);
+    if (m_LookField.startsWith(delim))
+        m_LookField.remove(0, 1);
+    if (!m_LookField.isEmpty() && m_LookField.endsWith(delim))
+        m_LookField.chop(1);
+    FKeyFields->setDelimitedText(m_LookField);
+}
+
+void TBaseListFrame::SetOnOpenNode(const TEditNodeEvent &e)
+{
+    m_OnOpenNode = e;
+    if (m_OnOpenNode.assigned()) {
+        m_acOpen->setVisible(true);
+        m_Nac_Sep1->setVisible(true);
+        m_NacOpen->setDefault(true);
+    }
+}
+
+void TBaseListFrame::SetVerifyEnabled(bool v)
+{
+    Q_UNUSED(v);
+}
+
+void TBaseListFrame::SetVerifyModes(const TVerifyModes &v)
+{
+    Q_UNUSED(v);
+}
+
+// --- Keys ------------------------------------------------------------------------------
+
+plat::Variant TBaseListFrame::ReadKeyValue(plat::DataSet *DataSet, const plat::Recordset *Recordset) const
+{
+    if (m_LookField.isEmpty())
+        return plat::Variant::null();
+    auto readField = [&](const QString &name) -> plat::Variant {
+        if (Recordset)
+            return qxfa::TpsADOData::GetFieldValue(Recordset->field(name));
+        return DataSet->fieldValues(name);
+    };
+    if (FKeyFields->count() == 1)
+        return readField(m_LookField);
+    QList<plat::Variant> values;
+    values.reserve(FKeyFields->count());
+    for (const QString &name : FKeyFields->items())
+        values.append(readField(name));
+    return plat::Variant(values);
+}
+
+plat::Variant TBaseListFrame::GetCurrentKey() const
+{
+    plat::DataSet *ds = m_dsData->dataSet();
+    if (!hasRecords(ds) || m_LookField.isEmpty())
+        return plat::Variant::null();
+    if (FUseRecordsetKey && isAdoDataSet(ds)) {
+        // The data set's fields round decimals to four places and hide hidden columns: read
+        // the exact values from a clone positioned on the same row.
+        const plat::RecordsetPtr rs = ds->recordset();
+        const plat::RecordsetPtr clone = rs->clone(plat::LockType::ReadOnly);
+        clone->setFilter(rs->filter());
+        clone->setAbsolutePosition(ds->recNo());
+        return ReadKeyValue(ds, clone.get());
+    }
+    return ReadKeyValue(ds);
+}
+
+bool TBaseListFrame::ProbeRecordsetKey(plat::DataSet *DataSet) const
+{
+    if (!isAdoDataSet(DataSet))
+        return false;
+    const plat::Recordset &rs = *DataSet->recordset();
+    auto decimalWithWideScale = [&rs](const QString &name) {
+        const int column = rs.fieldIndex(name);
+        return column >= 0 && rs.fieldInfo(column).scale > 4;
+    };
+    if (m_LookField.isEmpty()) {
+        if (DataSet->fieldCount() == 0)
+            return false;
+        const plat::Field *first = DataSet->field(0);
+        return first->dataType() == plat::DataType::BCD && decimalWithWideScale(first->fieldName());
+    }
+    for (const QString &name : FKeyFields->items()) {
+        const plat::FieldDef *def = DataSet->findFieldDef(name);
+        if (!def)
+            throw plat::DataError(QStringLiteral("Field '%1' not found").arg(name));
+        if (def->dataType == plat::DataType::BCD) {
+            if (decimalWithWideScale(def->name))
+                return true;
+        } else if (def->attributes & plat::faHiddenCol) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool TBaseListFrame::LocateKey(plat::DataSet *DataSet, const plat::Variant &Key) const
+{
+    return DataSet->locate(FKeyFields->items().join(u';'), Key, plat::loCaseInsensitive);
+}
+
+// --- Reloading -------------------------------------------------------------------------
+
+void TBaseListFrame::RefreshData(plat::Variant Key)
+{
+    if (!m_OnRefresh.assigned())
+        return;
+
+    plat::DataSet *D = m_dsData->dataSet();
+    // Released in reverse order on every path: controls first, then the cursor.
+    std::optional<plat::WaitCursor> wait;
+    std::optional<plat::ControlsDisabled> controls;
+    if (isOpen(D))
+        controls.emplace(D);
+    wait.emplace();
+
+    int P = -1;
+    if (Key.isNullOrEmpty())
+        Key = GetCurrentKey();
+    else if (isOpen(D))
+        P = D->recNo();
+
+    if (m_SortEnabled && isAdoDataSet(D)) {
+        const QString sort = D->sort();
+        m_OnRefresh(D);
+        // The handler may have reopened or replaced the data set: the operator's order stays.
+        if (!sort.isEmpty() && isAdoDataSet(D) && D->active())
+            D->setSort(sort);
+    } else {
+        m_OnRefresh(D);
+    }
+
+    if (m_dsData->dataSet() != D)
+        m_dsData->setDataSet(D);
+    if (isOpen(D))
+        FUseRecordsetKey = ProbeRecordsetKey(D);
+
+    ValidateSelection();
+
+    if (isOpen(D)) {
+        if (m_LookField.isEmpty()) {
+            if (D->fieldCount() > 0)
+                SetLookField(D->field(0)->fieldName());
+        } else if (!Key.isNullOrEmpty() && !D->isEmpty()) {
+            if (!LocateKey(D, Key) && P > 0) {
+                P = std::min(P, D->recordCount());
+                if (isOpen(D) && P > 0)
+                    D->setRecNo(P);
+            }
+        }
+    }
+}
+
+void TBaseListFrame::ValidateSelection()
+{
+    // Pruning the selection belongs to multi-selection, which is not built yet.
+}
+
+void TBaseListFrame::RefreshCurrent()
+{
+    RefreshData(plat::Variant::null());
+    if (MultiSelect() && FSelects->Count() == 0) {
+        const plat::Variant key = GetCurrentKey();
+        if (!key.isNull())
+            FSelects->Add(key);
+    }
+}
+
+// --- Actions ---------------------------------------------------------------------------
+
+plat::Variant TBaseListFrame::ActionKey() const
+{
+    if (MultiSelect())
+        return FSelects->Count() > 0 ? FSelects->Get(0) : plat::Variant::null();
+    return GetCurrentKey();
+}
+
+void TBaseListFrame::RunEditEvent(const TEditNodeEvent &event, bool reloadOnTrue)
+{
+    if (!event.assigned())
+        return;
+    const plat::Variant key = ActionKey();
+    if (key.isNull())
+        return;
+    const bool changed = event(key);
+    if (changed && reloadOnTrue)
+        RefreshData(key);
+}
+
+void TBaseListFrame::acAddExecute(QObject *Sender)
+{
+    Q_UNUSED(Sender);
+    if (!m_OnAddNode.assigned())
+        return;
+    plat::Variant nodeId = plat::Variant::null();
+    if (m_OnAddNode(nodeId))
+        RefreshData(nodeId);
+}
+
+void TBaseListFrame::acOpenExecute(QObject *Sender)
+{
+    Q_UNUSED(Sender);
+    RunEditEvent(m_OnOpenNode, false);
+}
+
+void TBaseListFrame::acEditExecute(QObject *Sender)
+{
+    Q_UNUSED(Sender);
+    RunEditEvent(m_OnEditNode, true);
+}
+
+void TBaseListFrame::acDelExecute(QObject *Sender)
+{
+    Q_UNUSED(Sender);
+    RunEditEvent(m_OnDelNode, true);
+}
+
+void TBaseListFrame::acVerifyExecute(QObject *Sender)
+{
+    Q_UNUSED(Sender);
+    RunEditEvent(m_OnVerifyNode, true);
+}
+
+void TBaseListFrame::acUndoExecute(QObject *Sender)
+{
+    Q_UNUSED(Sender);
+    RunEditEvent(m_OnUndoNode, true);
+}
+
+void TBaseListFrame::acUnVerifyExecute(QObject *Sender)
+{
+    Q_UNUSED(Sender);
+    RunEditEvent(m_OnUnVerifyNode, true);
+}
+
+void TBaseListFrame::acRefreshExecute(QObject *Sender)
+{
+    Q_UNUSED(Sender);
+    RefreshCurrent();
+}
+
+void TBaseListFrame::acFindExecute(QObject *Sender)
+{
+    Q_UNUSED(Sender);
+    // The find dialog (TqxFindDialog) is not built yet; the action does nothing meanwhile.
+}
+
+void TBaseListFrame::acCloseExecute(QObject *Sender)
+{
+    Q_UNUSED(Sender);
+    if (plat::Form *f = plat::Form::formOf(this))
+        f->close();
+}
+
+void TBaseListFrame::acSelectUpdate(QObject *Sender)
+{
+    auto *a = qobject_cast<plat::Action *>(Sender);
+    if (!a)
+        return;
+    const plat::DataSet *ds = m_dsData->dataSet();
+    a->setEnabled(hasRecords(ds) && a->onExecute().assigned() && (!MultiSelect() || FSelects->Count() > 0));
+}
+
+void TBaseListFrame::acFindUpdate(QObject *Sender)
+{
+    auto *a = qobject_cast<plat::Action *>(Sender);
+    if (!a)
+        return;
+    a->setEnabled(hasRecords(m_dsData->dataSet()) && a->onExecute().assigned());
+}
+
+// --- Grid events -----------------------------------------------------------------------
+
+void TBaseListFrame::GridDrawColumnCell(QObject *Sender, const QRect &Rect, int DataCol, plat::ColumnEh *Column,
+                                        plat::GridDrawState State)
+{
+    // The grid's own drawing stands until check-box columns of multi-selection need more.
+    Q_UNUSED(Sender);
+    Q_UNUSED(Rect);
+    Q_UNUSED(DataCol);
+    Q_UNUSED(Column);
+    Q_UNUSED(State);
+}
+
+void TBaseListFrame::GridListDblClick(QObject *Sender)
+{
+    Q_UNUSED(Sender);
+    const plat::GridCoord cell = m_DBGridEh1->mouseCoord(m_DBGridEh1->mapFromGlobal(QCursor::pos()));
+    if (cell.x < 0 || cell.y < m_DBGridEh1->titleOffset())
+        return;
+    auto runDefault = [](plat::MenuItem *item, plat::Action *fallback) {
+        if (!item->isDefault())
+            return;
+        if (plat::Action *a = item->action())
+            a->execute();
+        else if (item->onClick().assigned())
+            item->onClick()(item);
+        else
+            fallback->execute();
+    };
+    runDefault(m_NacEdit, m_acEdit);
+    runDefault(m_NacOpen, m_acOpen);
+}
+
+void TBaseListFrame::DBGridEh1GetCellParams(QObject *Sender, plat::ColumnEh *Column, plat::Font &AFont,
+                                            QColor &Background, plat::GridDrawState State)
+{
+    Q_UNUSED(Sender);
+    Q_UNUSED(Column);
+    plat::DataSet *ds = m_DBGridEh1->dataSet();
+    bool selected;
+    if (MultiSelect())
+        selected = FSelects->Count() > 0 && FSelects->IndexOf(GetCurrentKey()) >= 0;
+    else
+        selected = (State & plat::gdSelected) && hasRecords(ds);
+
+    Background = plat::colorFromTColor(0xFFFFFF);
+    if (selected)
+        Background = plat::colorFromTColor(0xF6E8DF);
+    else if (isOpen(ds) && ds->recNo() % 2 == 0)
+        Background = plat::colorFromTColor(0xF0FFF5);
+
+    AFont.setColor(plat::colorFromTColor(0));
+    if (m_VerifyEnabled && isOpen(ds) && !ds->isEmpty()) {
+        if (const plat::Field *status = ds->findField(QStringLiteral("L_XGBZ")); status && status->asInteger() != 0)
+            AFont.setColor(plat::colorFromTColor(255));
+    }
+}
+
+void TBaseListFrame::DBGridEh1KeyDown(QObject *Sender, int &Key, plat::ShiftState Shift)
+{
+    Q_UNUSED(Sender);
+    // The key stays unconsumed: the grid goes on to handle it.
+    if (Key != Qt::Key_C || !(Shift & plat::ssCtrl))
+        return;
+    plat::ColumnEh *column = m_DBGridEh1->selectedColumn();
+    if (!column)
+        return;
+    if (Shift & plat::ssShift) {
+        plat::Clipboard::setText(column->displayText());
+        return;
+    }
+    if (const plat::Field *f = column->field())
+        plat::Clipboard::setText(f->displayText());
+}
+
+void TBaseListFrame::setZOrder(bool topMost)
+{
+    plat::Frame::setZOrder(topMost);
+    if (!topMost)
+        return;
+    if (focusPolicy() != Qt::NoFocus && isEnabled() && isVisible())
+        setFocus();
+    plat::Form *f = form();
+    if (!f)
+        return;
+    // The form offers shortcuts to its lists in order: ours go first.
+    const QList<plat::ActionList *> owned = ownedActionLists();
+    const QList<plat::ActionList *> lists = f->actionLists();
+    for (int i = 1; i < lists.size(); ++i) {
+        if (owned.contains(lists.at(i)))
+            f->bringActionListToFront(lists.at(i));
+    }
+}
+
+} // namespace duredoz
