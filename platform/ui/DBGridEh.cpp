@@ -754,8 +754,14 @@ void DBGridEh::setDataSource(DataSource *ds)
 void DBGridEh::onDataChanged()
 {
     ++m_generation;
-    if (m_columns->isDefault())
+    if (m_columns->isDefault()) {
+        // The view's current row is stale until the reset below: removing the columns moves
+        // the view's current cell, which must not move the data set's record.
+        const bool syncing = m_syncing;
+        m_syncing = true;
         m_columns->rebuildDefault();
+        m_syncing = syncing;
+    }
     resetModel();
 }
 
