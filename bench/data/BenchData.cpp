@@ -77,8 +77,14 @@ public:
     void ReportRuns(const std::vector<Run> &runs) override
     {
         for (const Run &r : runs) {
-            if (r.run_type == Run::RT_Iteration && r.iterations > 0)
-                seconds[r.benchmark_name()] = r.real_accumulated_time / double(r.iterations);
+            if (r.run_type != Run::RT_Iteration || r.iterations <= 0)
+                continue;
+            // The best repetition: the machine is shared, and noise only ever adds time.
+            const double t = r.real_accumulated_time / double(r.iterations);
+            const std::string name = r.run_name.function_name;
+            const auto it = seconds.find(name);
+            if (it == seconds.end() || t < it->second)
+                seconds[name] = t;
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -108,12 +114,15 @@ int main(int argc, char **argv)
         else
             args.push_back(argv[i]);
     }
-    std::string minTime = "--benchmark_min_time=1";
+    std::string minTime = "--benchmark_min_time=0.5";
+    std::string repetitions = "--benchmark_repetitions=5";
     if (quick) {
         g_rows = 10000;
-        minTime = "--benchmark_min_time=0.3";
+        minTime = "--benchmark_min_time=0.1";
+        repetitions = "--benchmark_repetitions=3";
     }
     args.push_back(minTime.data());
+    args.push_back(repetitions.data());
     int n = int(args.size());
     benchmark::Initialize(&n, args.data());
 

@@ -535,7 +535,61 @@ void reserveText(Recordset::Storage &storage, std::size_t expectedRows, int rows
     }
 }
 
-QString describe(pugi::xml_attribute a) { return fromUtf8(a.value()); }
+// Walks a row's attributes. Rows are most of a document and pugixml's accessors are calls
+// the compiler cannot inline, so when the attribute record has the layout of pugixml 1.x
+// (checked against the API on the document's first row) the walk reads it directly.
+struct RawAttribute {
+    uintptr_t header;
+    char *name;
+    char *value;
+    RawAttribute *prevCyclic;
+    RawAttribute *next;
+};
+
+class AttributeCursor {
+public:
+    AttributeCursor(pugi::xml_node n, bool raw) : m_raw(raw)
+    {
+        if (m_raw)
+            m_rawAt = reinterpret_cast<RawAttribute *>(n.first_attribute().internal_object());
+        else
+            m_at = n.first_attribute();
+    }
+    explicit operator bool() const { return m_raw ? m_rawAt != nullptr : bool(m_at); }
+    void next()
+    {
+        if (m_raw)
+            m_rawAt = m_rawAt->next;
+        else
+            m_at = m_at.next_attribute();
+    }
+    const char *name() const { return m_raw ? m_rawAt->name : m_at.name(); }
+    const char *value() const { return m_raw ? m_rawAt->value : m_at.value(); }
+
+private:
+    bool m_raw;
+    RawAttribute *m_rawAt = nullptr;
+    pugi::xml_attribute m_at;
+};
+
+bool rawLayoutMatches(pugi::xml_node row)
+{
+#if defined(PUGIXML_COMPACT) || defined(PUGIXML_WCHAR_MODE) || PUGIXML_VERSION < 150 || PUGIXML_VERSION >= 2000
+    Q_UNUSED(row);
+    return false;
+#else
+    if (!row.first_attribute())
+        return false;
+    const RawAttribute *raw = reinterpret_cast<const RawAttribute *>(row.first_attribute().internal_object());
+    for (pugi::xml_attribute a = row.first_attribute(); a; a = a.next_attribute()) {
+        if (!raw || raw != reinterpret_cast<const RawAttribute *>(a.internal_object()) || raw->name != a.name()
+            || raw->value != a.value())
+            return false;
+        raw = raw->next;
+    }
+    return raw == nullptr;
+#endif
+}
 
 } // namespace
 
@@ -603,6 +657,13 @@ bool RowsetXmlReader::readRows(pugi::xml_node data, const std::vector<SchemaFiel
     for (std::size_t i = 0; i < nf; ++i)
         byName.emplace(std::string_view(schema[i].xmlName.constData(), std::size_t(schema[i].xmlName.size())), i);
     std::vector<int> setInRow(nf, -1);
+    bool rawAttributes = false;
+    for (pugi::xml_node n = data.first_child(); n; n = n.next_sibling()) {
+        if (n.type() == pugi::node_element) {
+            rawAttributes = rawLayoutMatches(n);
+            break;
+        }
+    }
     std::string_view knownRowTag; // a z:row tag already resolved to the row namespace
     int row = 0;
 
@@ -623,7 +684,8 @@ bool RowsetXmlReader::readRows(pugi::xml_node data, const std::vector<SchemaFiel
     auto readRow = [&](pugi::xml_node n) -> bool {
         ++row;
         std::size_t guess = 0;
-        for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute()) {
+        AttributeCursor a(n, rawAttributes);
+        for (; a; a.next()) {
             const char *an = a.name();
             std::size_t col;
             if (guess < nf && sameName(schema[guess].xmlName.constData(), an)) {
@@ -753,7 +815,7 @@ bool RowsetXmlReader::readRows(pugi::xml_node data, const std::vector<SchemaFiel
                 error = QStringLiteral("Field '%1', row %2: '%3' is not a valid %4 value")
                             .arg(sf.info.name)
                             .arg(row)
-                            .arg(describe(a), rowsetTypeName(sf.info.type)
+                            .arg(fromUtf8(a.value()), rowsetTypeName(sf.info.type)
                                      + (rowsetDbTypeName(sf.info.type).isEmpty() ? QString()
                                                                                   : u'/' + rowsetDbTypeName(sf.info.type)));
                 return false;
