@@ -156,10 +156,10 @@ QWidget *MainWindow::openAdjustment(QString *error)
         app->adopt(w);
     w->setAttribute(Qt::WA_DeleteOnClose);
 
-    // Cascade from the main window's client area so several windows stay reachable.
+    // Cascade from below the menu and the tool bar so they and several windows stay reachable.
     m_opened.removeAll(QPointer<QWidget>());
     const int step = 28 * int(m_opened.size() % 8);
-    const QPoint origin = mapToGlobal(QPoint(0, 0));
+    const QPoint origin = centralWidget()->mapToGlobal(QPoint(0, 0));
     w->move(origin + QPoint(24 + step, 24 + step));
     m_opened.append(w);
     m_last = w;

@@ -18,7 +18,7 @@
 
 namespace {
 
-struct Run {
+struct HostRun {
     int exitCode = -1;
     bool finished = false;
     QString err;
@@ -48,7 +48,7 @@ protected:
     }
 
     // Starts the program; xvfb: on a virtual X server, otherwise on the offscreen platform.
-    Run start(const QString &exe, const QStringList &args, bool xvfb, const QStringList &extraEnv = {})
+    HostRun start(const QString &exe, const QStringList &args, bool xvfb, const QStringList &extraEnv = {})
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.remove(QStringLiteral("DISPLAY"));
@@ -68,7 +68,7 @@ protected:
         p.setProcessEnvironment(env);
         p.setWorkingDirectory(dir.path());
         p.start(QStringLiteral("timeout"), command);
-        Run r;
+        HostRun r;
         if (!p.waitForStarted(10000))
             return r;
         r.finished = p.waitForFinished((kLimitSeconds + 15) * 1000);
@@ -128,7 +128,7 @@ TEST_F(FundhostApp, OpensAdjustmentWindowOnFreshDemoBooksUnderXvfb)
     QDir(dir.path()).mkpath(QStringLiteral("books"));
     const QString png = path(QStringLiteral("adjustment.png"));
 
-    const Run r = start(QStringLiteral(FUNDHOST_EXE),
+    const HostRun r = start(QStringLiteral(FUNDHOST_EXE),
                         {QStringLiteral("--ini"), ini, QStringLiteral("--open"), QStringLiteral("--screenshot"), png},
                         true);
 
@@ -149,7 +149,7 @@ TEST_F(FundhostApp, WritesDefaultIniAndShowsMainWindow)
     const QString ini = path(QStringLiteral("new.ini"));
     const QString png = path(QStringLiteral("main.png"));
 
-    const Run r = start(QStringLiteral(FUNDHOST_EXE), {QStringLiteral("--ini"), ini, QStringLiteral("--screenshot"), png}, false);
+    const HostRun r = start(QStringLiteral(FUNDHOST_EXE), {QStringLiteral("--ini"), ini, QStringLiteral("--screenshot"), png}, false);
 
     ASSERT_TRUE(r.finished) << r.err.toStdString();
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
@@ -182,7 +182,7 @@ TEST_P(FundhostAppFailure, SaysWhyAndEndsNonZero)
     if (c.iniBody)
         args << QStringLiteral("--ini") << writeIni(QString::fromUtf8(c.iniBody).replace(QLatin1String("%DIR%"), dir.path()));
 
-    const Run r = start(QStringLiteral(FUNDHOST_EXE), args, false);
+    const HostRun r = start(QStringLiteral(FUNDHOST_EXE), args, false);
 
     ASSERT_TRUE(r.finished) << r.err.toStdString();
     EXPECT_EQ(r.exitCode, c.exitCode) << r.err.toStdString();
@@ -199,7 +199,7 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"EmptyBooksWithoutDemo", "[Database]\nPath=empty.db\nDemoData=0\n", {}, 2, "admin"},
         FailureCase{"UnknownOption", nullptr, {QStringLiteral("--bogus")}, 1, "bogus"},
         FailureCase{"StrayArgument", nullptr, {QStringLiteral("extra")}, 1, "extra"}),
-    [](const ::testing::TestParamInfo<FailureCase> &info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<FailureCase> &p) { return std::string(p.param.name); });
 
 // Given a program folder without the plug-in, the program says which file it looked for and
 // ends with status 3.
@@ -210,7 +210,7 @@ TEST_F(FundhostApp, MissingPluginEndsWithStatus3)
     const QString ini = writeIni(booksIni(QStringLiteral("books.db")));
     const QString libs = QFileInfo(QStringLiteral(FUNDHOST_EXE)).absolutePath();
 
-    const Run r = start(exe, {QStringLiteral("--ini"), ini}, false, {QStringLiteral("LD_LIBRARY_PATH=") + libs});
+    const HostRun r = start(exe, {QStringLiteral("--ini"), ini}, false, {QStringLiteral("LD_LIBRARY_PATH=") + libs});
 
     ASSERT_TRUE(r.finished) << r.err.toStdString();
     EXPECT_EQ(r.exitCode, 3) << r.err.toStdString();
