@@ -1,0 +1,239 @@
+// The holdings methods on a 100,000-position portfolio against the bare database work of
+// the same rows, measured in the same run on the same SQLite file:
+//   "CombiCC_record"  vs a prepared INSERT loop of the same rows in one transaction
+//   "CombiCC_List"    vs the plain SELECT of the same rows (every value read)
+// Both sides start from a day without generated lines. --quick uses 10,000 positions.
+
+#include "fundhost/DemoData.h"
+#include "fundhost/FundServices.h"
+
+#include <QCoreApplication>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+const QDate kDay(2026, 12, 21);
+
+struct Env {
+    QTemporaryDir dir;
+    std::unique_ptr<fundhost::FundServices> svc;
+    qint64 combi = 0;
+    qint64 day = 0;
+    int size = 0;
+    std::vector<std::array<qint64, 7>> rows; // security and the five amounts, from the ledger
+};
+
+Env *env = nullptr;
+
+fundhost::Database &db()
+{
+    return env->svc->database();
+}
+
+void clearDay()
+{
+    QSqlQuery q = db().prepare(QStringLiteral("DELETE FROM holdings WHERE l_combi = ? AND l_date = ?"));
+    fundhost::Database::exec(q, {env->combi, env->day});
+}
+
+QString recordParam()
+{
+    return QStringLiteral("<Param FundID=\"1\" CombiID=\"ZH109\" ywrq=\"%1\" />").arg(env->day);
+}
+
+void check(int status, const QString &text)
+{
+    if (status < 0) {
+        std::fprintf(stderr, "%s\n", qPrintable(text));
+        std::exit(1);
+    }
+}
+
+void BM_CombiCC_record(benchmark::State &state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        clearDay();
+        state.ResumeTiming();
+        plat::Variant result;
+        QString text;
+        check(env->svc->call(QStringLiteral("CombiCC_record"), recordParam(), result, text), text);
+    }
+}
+
+void BM_InsertLoop(benchmark::State &state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        clearDay();
+        state.ResumeTiming();
+        fundhost::WriteTransaction tx(db());
+        QSqlQuery q = db().prepare(QStringLiteral(
+            "INSERT INTO holdings (l_combi, l_date, l_security, en_quantity, en_cost, en_interest, en_int_adjust,"
+            " en_fv_change, c_finish) VALUES (?, ?, ?, ?, ?, ?, ?, ?, '0')"));
+        for (const auto &r : env->rows) {
+            q.bindValue(0, env->combi);
+            q.bindValue(1, env->day);
+            for (int i = 0; i < 6; ++i)
+                q.bindValue(2 + i, r[std::size_t(i)]);
+            if (!q.exec())
+                std::exit(1);
+        }
+        tx.commit();
+    }
+}
+
+// The listing benchmarks read one generation of the day, whichever ran before.
+void ensureGenerated()
+{
+    QSqlQuery q = db().prepare(QStringLiteral("SELECT COUNT(*) FROM holdings WHERE l_combi = ? AND l_date = ?"));
+    fundhost::Database::exec(q, {env->combi, env->day});
+    if (q.next() && q.value(0).toInt() == env->size)
+        return;
+    q.finish();
+    clearDay();
+    plat::Variant result;
+    QString text;
+    check(env->svc->call(QStringLiteral("CombiCC_record"), recordParam(), result, text), text);
+}
+
+void BM_CombiCC_List(benchmark::State &state)
+{
+    ensureGenerated();
+    const QString param = QStringLiteral("<Param FundID=\"1\" CombiID=\"ZH109\" YWRQ=\"%1\" />")
+                              .arg(kDay.toString(Qt::ISODate));
+    for (auto _ : state) {
+        plat::Variant result;
+        QString text;
+        check(env->svc->call(QStringLiteral("CombiCC_List"), param, result, text), text);
+        benchmark::DoNotOptimize(result);
+    }
+}
+
+void BM_PlainSelect(benchmark::State &state)
+{
+    ensureGenerated();
+    for (auto _ : state) {
+        QSqlQuery q = db().prepare(QStringLiteral(
+            "SELECT h.l_id, h.l_date, s.vc_code, s.vc_name, s.l_sclb, s.l_tzlx, h.en_cost, h.en_quantity, s.vc_sx,"
+            " h.en_interest, h.en_int_adjust, h.en_fv_change, s.vc_jsbz, h.c_finish"
+            " FROM holdings h JOIN securities s ON s.l_id = h.l_security"
+            " WHERE h.l_combi = ? AND h.l_date = ? ORDER BY h.l_id"));
+        fundhost::Database::exec(q, {env->combi, env->day});
+        qint64 n = 0;
+        while (q.next()) {
+            for (int i = 0; i < 14; ++i) {
+                QVariant v = q.value(i);
+                benchmark::DoNotOptimize(v);
+            }
+            ++n;
+        }
+        if (n != env->size)
+            std::exit(1);
+    }
+}
+
+class Collector : public benchmark::ConsoleReporter {
+public:
+    std::map<std::string, double> seconds; // best time per iteration over the repetitions
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        for (const Run &r : runs)
+            if (r.run_type == Run::RT_Iteration && r.iterations > 0) {
+                const double t = r.real_accumulated_time / double(r.iterations);
+                const std::string name = r.run_name.function_name;
+                if (!seconds.count(name) || t < seconds[name])
+                    seconds[name] = t;
+            }
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+
+void ratio(const char *name, double value, const char *op, double limit)
+{
+    std::printf("ratio %s %.2f target %s %g\n", name, value, op, limit);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    bool quick = false;
+    std::vector<char *> args;
+    for (int i = 0; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--quick") == 0)
+            quick = true;
+        else
+            args.push_back(argv[i]);
+    }
+    int n = int(args.size());
+    benchmark::Initialize(&n, args.data());
+
+    Env e;
+    env = &e;
+    e.size = quick ? 10000 : 100000;
+    {
+        QString error;
+        const auto settings = fundhost::DatabaseSettings::sqliteFile(e.dir.filePath(QStringLiteral("bench.db")));
+        auto database = fundhost::Database::open(settings, &error);
+        if (!database) {
+            std::fprintf(stderr, "%s\n", qPrintable(error));
+            return 1;
+        }
+        fundhost::DemoOptions o;
+        o.businessDate = kDay;
+        o.today = kDay;
+        o.bigPortfolioSize = e.size;
+        fundhost::generateDemoData(*database, o);
+        e.svc = std::make_unique<fundhost::FundServices>(std::move(database), QStringLiteral("admin"));
+    }
+    e.day = qint64(plat::toDayNumber(kDay));
+    {
+        QSqlQuery q = db().prepare(QStringLiteral("SELECT l_id FROM portfolios WHERE l_fund = 1 AND vc_code = 'ZH109'"));
+        fundhost::Database::exec(q);
+        q.next();
+        e.combi = q.value(0).toLongLong();
+        QSqlQuery p = db().prepare(QStringLiteral(
+            "SELECT l_security, en_quantity, en_cost, en_interest, en_int_adjust, en_fv_change FROM positions"
+            " WHERE l_combi = ? ORDER BY l_security"));
+        fundhost::Database::exec(p, {e.combi});
+        while (p.next()) {
+            std::array<qint64, 7> r{};
+            for (int i = 0; i < 6; ++i)
+                r[std::size_t(i)] = p.value(i).toLongLong();
+            e.rows.push_back(r);
+        }
+    }
+    if (int(e.rows.size()) != e.size) {
+        std::fprintf(stderr, "expected %d positions, found %zu\n", e.size, e.rows.size());
+        return 1;
+    }
+
+    const int iterations = quick ? 5 : 3;
+    const int repetitions = quick ? 3 : 3;
+    for (auto [name, fn] : {std::pair{"CombiCC_record", &BM_CombiCC_record}, {"InsertLoop", &BM_InsertLoop}})
+        benchmark::RegisterBenchmark(name, fn)->Iterations(iterations)->Repetitions(repetitions)->Unit(benchmark::kMillisecond)->UseRealTime();
+    for (auto [name, fn] : {std::pair{"CombiCC_List", &BM_CombiCC_List}, {"PlainSelect", &BM_PlainSelect}})
+        benchmark::RegisterBenchmark(name, fn)->Iterations(iterations)->Repetitions(repetitions)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+    Collector reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+
+    auto t = [&](const char *name) { return reporter.seconds.count(name) ? reporter.seconds[name] : 0.0; };
+    if (t("InsertLoop") > 0)
+        ratio("combicc_record_vs_insert_loop", t("CombiCC_record") / t("InsertLoop"), "<=", 3);
+    if (t("PlainSelect") > 0)
+        ratio("combicc_list_vs_plain_select", t("CombiCC_List") / t("PlainSelect"), "<=", 2);
+    return 0;
+}
