@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyleOptionHeader>
+#include <QTimer>
 
 #include <optional>
 
@@ -675,7 +676,7 @@ DBGridEh::DBGridEh(QWidget *parent)
     setDefaultRowHeight(QFontMetrics(m_font).height() + 4);
     QPalette pal = palette();
     pal.setColor(QPalette::Base, Qt::white);
-    pal.setColor(QPalette::Window, QColor(0x80, 0x80, 0x80));
+    pal.setColor(QPalette::Window, kFixedFace);
     setPalette(pal);
 
     m_frozen = new FrozenView(this);
@@ -716,6 +717,9 @@ DBGridEh::DBGridEh(QWidget *parent)
     });
     connect(verticalScrollBar(), &QScrollBar::valueChanged, m_frozen->verticalScrollBar(), &QScrollBar::setValue);
     connect(m_frozen->verticalScrollBar(), &QScrollBar::valueChanged, verticalScrollBar(), &QScrollBar::setValue);
+    // The overlay's range can lag behind (hidden, not laid out): catch up when it grows.
+    connect(m_frozen->verticalScrollBar(), &QScrollBar::rangeChanged, this,
+            [this] { m_frozen->verticalScrollBar()->setValue(verticalScrollBar()->value()); });
     setOptions(m_options);
 }
 
@@ -816,7 +820,23 @@ void DBGridEh::syncCurrentFromDataSet()
     m_syncing = true;
     selectionModel()->setCurrentIndex(idx, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     m_syncing = false;
-    scrollTo(idx);
+    // Before the first layout the viewport has no height: scroll once it is shown.
+    if (isVisible() && viewport()->height() > 0)
+        scrollTo(idx);
+    else
+        m_scrollPending = true;
+}
+
+void DBGridEh::showEvent(QShowEvent *e)
+{
+    QTableView::showEvent(e);
+    if (m_scrollPending) {
+        m_scrollPending = false;
+        QTimer::singleShot(0, this, [this] {
+            if (currentIndex().isValid())
+                scrollTo(currentIndex());
+        });
+    }
 }
 
 void DBGridEh::currentChanged(const QModelIndex &current, const QModelIndex &previous)
@@ -1128,6 +1148,7 @@ void DBGridEh::updateFrozenGeometry()
     const int hh = titlesShown() ? m_header->height() : 0;
     m_frozen->horizontalHeader()->setFixedHeight(hh);
     m_frozen->setGeometry(viewport()->x(), frameWidth(), qMin(frozenWidth(), viewport()->width()), viewport()->height() + hh);
+    m_frozen->verticalScrollBar()->setValue(verticalScrollBar()->value());
 }
 
 void DBGridEh::updateGeometries()

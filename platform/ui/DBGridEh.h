@@ -328,6 +328,7 @@ protected:
     void keyPressEvent(QKeyEvent *e) override;
     void contextMenuEvent(QContextMenuEvent *e) override;
     void resizeEvent(QResizeEvent *e) override;
+    void showEvent(QShowEvent *e) override;
     QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex &index, const QEvent *event = nullptr) const override;
     bool eventFilter(QObject *o, QEvent *e) override;
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
@@ -381,6 +382,7 @@ private:
     Canvas m_idleCanvas;
     quint64 m_generation = 1; // bumps whenever fields may have been rebuilt
     bool m_syncing = false;
+    bool m_scrollPending = false;
     bool m_applyingLayout = false;
     int m_pressedSection = -1;
     QHeaderView *m_pressedHeader = nullptr;
