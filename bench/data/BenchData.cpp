@@ -53,8 +53,20 @@ void BM_ReadRowsetXml(benchmark::State &state)
     }
 }
 
+// Loaded once the loading benchmarks are done, so that they start from the same heap.
+void loadSortFixture()
+{
+    if (g_recordset)
+        return;
+    g_recordset = plat::readRowsetXml(g_answer);
+    const int col = g_recordset->fieldIndex(SortField);
+    for (int p = 1; p <= g_recordset->recordCount(); ++p)
+        g_texts.append(g_recordset->valueAt(p, col).toString());
+}
+
 void BM_StableSortExtracted(benchmark::State &state)
 {
+    loadSortFixture();
     for (auto _ : state) {
         QList<QString> copy = g_texts;
         std::stable_sort(copy.begin(), copy.end());
@@ -64,6 +76,7 @@ void BM_StableSortExtracted(benchmark::State &state)
 
 void BM_RecordsetSortText(benchmark::State &state)
 {
+    loadSortFixture();
     for (auto _ : state) {
         g_recordset->setSort(SortField);
         benchmark::DoNotOptimize(g_recordset->absolutePosition());
@@ -128,14 +141,10 @@ int main(int argc, char **argv)
 
     g_answer = bench::makeHoldingsAnswer(g_rows);
     QString error;
-    g_recordset = plat::readRowsetXml(g_answer, &error);
-    if (!g_recordset) {
+    if (!plat::readRowsetXml(g_answer, &error)) {
         std::fprintf(stderr, "the answer did not load: %s\n", qPrintable(error));
         return 1;
     }
-    const int col = g_recordset->fieldIndex(SortField);
-    for (int p = 1; p <= g_recordset->recordCount(); ++p)
-        g_texts.append(g_recordset->valueAt(p, col).toString());
     std::printf("rows %d, answer %lld bytes\n", g_rows, qint64(g_answer.size()));
 
     RatioReporter reporter;
@@ -147,7 +156,9 @@ int main(int argc, char **argv)
         return it == reporter.seconds.end() ? 0.0 : it->second;
     };
     const double ours = t("BM_ReadRowsetXml");
+    loadSortFixture();
     const double memory = double(g_recordset->memoryUsage());
+    std::printf("\n"); // after the console reporter's last colour code
     std::printf("memory %.1f MB for %.1f MB of answer text\n", memory / 1e6, double(g_answer.size()) / 1e6);
     printRatio("xml_load_vs_parse", t("BM_PugixmlParse") > 0 ? ours / t("BM_PugixmlParse") : 0, "<=", 3);
     printRatio("qdom_vs_ours", ours > 0 ? t("BM_QDomLoad") / ours : 0, ">=", 3);
