@@ -980,29 +980,100 @@ RecordsetPtr readRowsetXml(const QString &text, QString *error)
 
 namespace {
 
-void appendChars(QByteArray &out, std::string_view s) { out.append(s.data(), qsizetype(s.size())); }
+// The text being written: a byte buffer with inline appends (QByteArray's are calls).
+class Sink {
+public:
+    // Room for n more bytes.
+    void reserve(std::size_t n)
+    {
+        if (std::size_t(m_end - m_p) < n)
+            grow(n);
+    }
+    void append(const char *s, std::size_t n)
+    {
+        reserve(n);
+        std::memcpy(m_p, s, n);
+        m_p += n;
+    }
+    void append(char c)
+    {
+        reserve(1);
+        *m_p++ = c;
+    }
+    template <std::size_t N>
+    Sink &operator+=(const char (&s)[N])
+    {
+        append(s, N - 1);
+        return *this;
+    }
+    Sink &operator+=(char c)
+    {
+        append(c);
+        return *this;
+    }
+    Sink &operator+=(const QByteArray &b)
+    {
+        append(b.constData(), std::size_t(b.size()));
+        return *this;
+    }
+    std::size_t size() const { return std::size_t(m_p - m_buf.constData()); }
+    void truncate(std::size_t n) { m_p = m_buf.data() + n; }
+    char *&cursor() { return m_p; }
+    QByteArray take()
+    {
+        m_buf.truncate(qsizetype(size()));
+        QByteArray out = std::move(m_buf);
+        m_buf = QByteArray();
+        m_p = m_end = nullptr;
+        return out;
+    }
+
+private:
+    void grow(std::size_t n)
+    {
+        const std::size_t used = m_p ? size() : 0;
+        const std::size_t cap = std::max<std::size_t>({std::size_t(m_buf.size()) * 2, used + n, 4096});
+        m_buf.resize(qsizetype(cap));
+        m_p = m_buf.data() + used;
+        m_end = m_buf.data() + cap;
+    }
+
+    QByteArray m_buf;
+    char *m_p = nullptr;
+    char *m_end = nullptr;
+};
+
+void appendChars(Sink &out, std::string_view s) { out.append(s.data(), s.size()); }
 
 template <typename T>
-void appendNumber(QByteArray &out, T v)
+void appendNumber(Sink &out, T v)
 {
     char buf[64];
     const auto r = std::to_chars(buf, buf + sizeof buf, v);
     out.append(buf, qsizetype(r.ptr - buf));
 }
 
-void appendDecimal(QByteArray &out, Int128 units, int scale)
+void appendDecimal(Sink &out, Int128 units, int scale)
 {
     char buf[48];
     char *end = buf + sizeof buf;
     char *p = end;
     Int128 v = units < 0 ? -units : units;
     int written = 0;
-    do {
+    // 128-bit division is a library call per digit; most amounts fit 64 bits.
+    while (v > Int128(UINT64_MAX)) {
         *--p = char('0' + int(v % 10));
         v /= 10;
         if (++written == scale)
             *--p = '.';
-    } while (v != 0 || written < scale);
+    }
+    quint64 w = quint64(v);
+    do {
+        *--p = char('0' + int(w % 10));
+        w /= 10;
+        if (++written == scale)
+            *--p = '.';
+    } while (w != 0 || written < scale);
     if (*p == '.')
         *--p = '0';
     if (units < 0)
@@ -1010,13 +1081,13 @@ void appendDecimal(QByteArray &out, Int128 units, int scale)
     out.append(p, qsizetype(end - p));
 }
 
-void appendTwo(QByteArray &out, int v)
+void appendTwo(Sink &out, int v)
 {
     const char b[2] = {char('0' + v / 10), char('0' + v % 10)};
     out.append(b, 2);
 }
 
-void appendDate(QByteArray &out, qint64 days)
+void appendDate(Sink &out, qint64 days)
 {
     const QDate d = QDate(1899, 12, 30).addDays(days);
     int y = 0, m = 0, dd = 0;
@@ -1033,7 +1104,7 @@ void appendDate(QByteArray &out, qint64 days)
     appendTwo(out, dd);
 }
 
-void appendTime(QByteArray &out, qint64 ms)
+void appendTime(Sink &out, qint64 ms)
 {
     appendTwo(out, int(ms / 3600000));
     out.append(':');
@@ -1059,28 +1130,38 @@ void splitDay(double v, qint64 &days, qint64 &ms)
 }
 
 // UTF-16 to UTF-8 with the escapes an attribute value needs.
-void appendEscaped(QByteArray &out, QStringView s)
+void appendEscaped(Sink &out, QStringView s)
 {
+    out.reserve(std::size_t(s.size()) * 6); // the longest form of one unit: "&quot;"
+    char *o = out.cursor();
     const char16_t *p = reinterpret_cast<const char16_t *>(s.data());
     const char16_t *end = p + s.size();
+    auto put = [&o](const char *text, int n) {
+        std::memcpy(o, text, std::size_t(n));
+        o += n;
+    };
     while (p < end) {
         char32_t c = *p++;
         if (c < 0x80) {
-            switch (c) {
-            case '&': out.append("&amp;", 5); continue;
-            case '<': out.append("&lt;", 4); continue;
-            case '>': out.append("&gt;", 4); continue;
-            case '\'': out.append("&apos;", 6); continue;
-            case '"': out.append("&quot;", 6); continue;
-            default: break;
-            }
-            if (c < 0x20) {
-                out.append("&#", 2);
-                appendNumber(out, int(c));
-                out.append(';');
+            if (c >= 0x20 && c != '&' && c != '<' && c != '>' && c != '\'' && c != '"') {
+                *o++ = char(c);
                 continue;
             }
-            out.append(char(c));
+            switch (c) {
+            case '&': put("&amp;", 5); continue;
+            case '<': put("&lt;", 4); continue;
+            case '>': put("&gt;", 4); continue;
+            case '\'': put("&apos;", 6); continue;
+            case '"': put("&quot;", 6); continue;
+            default: break;
+            }
+            // Control characters as references, so that a parser keeps them.
+            *o++ = '&';
+            *o++ = '#';
+            if (c >= 10)
+                *o++ = char('0' + c / 10);
+            *o++ = char('0' + c % 10);
+            *o++ = ';';
             continue;
         }
         if (c >= 0xD800 && c < 0xDC00 && p < end && *p >= 0xDC00 && *p < 0xE000) {
@@ -1088,26 +1169,21 @@ void appendEscaped(QByteArray &out, QStringView s)
         } else if (c >= 0xD800 && c < 0xE000) {
             c = 0xFFFD; // a lone surrogate has no UTF-8 form
         }
-        char b[4];
-        int n;
         if (c < 0x800) {
-            b[0] = char(0xC0 | (c >> 6));
-            b[1] = char(0x80 | (c & 0x3F));
-            n = 2;
+            *o++ = char(0xC0 | (c >> 6));
+            *o++ = char(0x80 | (c & 0x3F));
         } else if (c < 0x10000) {
-            b[0] = char(0xE0 | (c >> 12));
-            b[1] = char(0x80 | ((c >> 6) & 0x3F));
-            b[2] = char(0x80 | (c & 0x3F));
-            n = 3;
+            *o++ = char(0xE0 | (c >> 12));
+            *o++ = char(0x80 | ((c >> 6) & 0x3F));
+            *o++ = char(0x80 | (c & 0x3F));
         } else {
-            b[0] = char(0xF0 | (c >> 18));
-            b[1] = char(0x80 | ((c >> 12) & 0x3F));
-            b[2] = char(0x80 | ((c >> 6) & 0x3F));
-            b[3] = char(0x80 | (c & 0x3F));
-            n = 4;
+            *o++ = char(0xF0 | (c >> 18));
+            *o++ = char(0x80 | ((c >> 12) & 0x3F));
+            *o++ = char(0x80 | ((c >> 6) & 0x3F));
+            *o++ = char(0x80 | (c & 0x3F));
         }
-        out.append(b, n);
     }
+    out.cursor() = o;
 }
 
 bool isXmlName(const QString &s)
@@ -1157,8 +1233,8 @@ bool isExact(FieldType t)
 // Schema and the opening of rs:data; fills the row attribute prefixes (" name='").
 QByteArray documentHead(const QList<FieldInfo> &fields, std::vector<QByteArray> &attrOpen)
 {
-    QByteArray out;
-    out.reserve(1024 + fields.size() * 256);
+    Sink out;
+    out.reserve(1024 + std::size_t(fields.size()) * 256);
     out += "<xml xmlns:s='uuid:BDC6E3F0-6DA3-11d1-A2A3-00AA00C14882'\n"
            "\txmlns:dt='uuid:C2F41010-65B3-11d1-A29F-00AA00C14882'\n"
            "\txmlns:rs='urn:schemas-microsoft-com:rowset'\n"
@@ -1219,19 +1295,20 @@ QByteArray documentHead(const QList<FieldInfo> &fields, std::vector<QByteArray> 
         if (!f.maybeNull)
             out += " rs:maybenull='false'";
         out += "/>\n\t\t</s:AttributeType>\n";
-        QByteArray open = " ";
+        Sink open;
+        open += " ";
         appendEscaped(open, xmlName);
         open += "='";
-        attrOpen.push_back(open);
+        attrOpen.push_back(open.take());
     }
     out += "\t\t<s:extends type='rs:rowbase'/>\n\t</s:ElementType>\n</s:Schema>\n<rs:data>\n";
-    return out;
+    return out.take();
 }
 
 constexpr std::string_view DocumentTail = "</rs:data>\n</xml>\n";
 
 // One non-null value of a column in its persisted form.
-void appendColumnValue(QByteArray &out, const Column &c, int row)
+void appendColumnValue(Sink &out, const Column &c, int row)
 {
     const std::size_t r = std::size_t(row);
     switch (c.kind) {
@@ -1272,9 +1349,10 @@ QByteArray RowsetXmlReader::write(const Recordset &rs)
 {
     std::vector<QByteArray> attrOpen;
     const QList<FieldInfo> fields = rs.fields();
-    QByteArray out = documentHead(fields, attrOpen);
+    Sink out;
+    out += documentHead(fields, attrOpen);
     const int n = rs.recordCount(); // brings the view up to date
-    out.reserve(out.size() + qsizetype(n) * (fields.size() * 24 + 16));
+    out.reserve(std::size_t(n) * (std::size_t(fields.size()) * 24 + 16));
     const auto &columns = rs.m_storage->columns;
     for (int row : detail::viewRows(*rs.m_view)) {
         out += "\t<z:row";
@@ -1288,7 +1366,7 @@ QByteArray RowsetXmlReader::write(const Recordset &rs)
         out += "/>\n";
     }
     appendChars(out, DocumentTail);
-    return out;
+    return out.take();
 }
 
 QByteArray writeRowsetXml(const Recordset &rs) { return RowsetXmlReader::write(rs); }
@@ -1297,7 +1375,7 @@ struct RowsetXmlWriter::Impl {
     QList<FieldInfo> fields;
     std::vector<Column> scratch; // one-row columns that format converted values
     std::vector<QByteArray> attrOpen;
-    QByteArray out;
+    Sink out;
     int rows = 0;
     bool finished = false;
 };
@@ -1307,11 +1385,26 @@ RowsetXmlWriter::RowsetXmlWriter(const QList<FieldInfo> &fields) : d(std::make_u
     // Normalise the fields the way the record set keeps them (Currency at scale 4).
     Recordset::Storage shape(fields);
     d->fields = shape.fields;
-    d->out = documentHead(d->fields, d->attrOpen);
+    d->out += documentHead(d->fields, d->attrOpen);
     d->scratch = std::move(shape.columns);
 }
 
 RowsetXmlWriter::~RowsetXmlWriter() = default;
+
+namespace {
+
+// As the storage checks it: no limit outside 1..37 digits.
+bool withinPrecision(Int128 units, int precision)
+{
+    if (precision <= 0 || precision >= 38)
+        return true;
+    Int128 limit = 1;
+    for (int i = 0; i < precision; ++i)
+        limit *= 10;
+    return (units < 0 ? -units : units) < limit;
+}
+
+} // namespace
 
 void RowsetXmlWriter::addRow(const QList<Variant> &values) { addRow(values.constData(), int(values.size())); }
 
@@ -1321,7 +1414,7 @@ void RowsetXmlWriter::addRow(const Variant *values, int count)
         throw DataError(QStringLiteral("The rowset writer is finished"));
     if (count != d->fields.size())
         throw DataError(QStringLiteral("%1 values for %2 fields").arg(count).arg(d->fields.size()));
-    const qsizetype mark = d->out.size();
+    const std::size_t mark = d->out.size();
     d->out += "\t<z:row";
     try {
         for (int i = 0; i < count; ++i) {
@@ -1338,6 +1431,17 @@ void RowsetXmlWriter::addRow(const Variant *values, int count)
                        && (f.type == FieldType::Int64 || f.type == FieldType::Int32)
                        && (f.type == FieldType::Int64 || (v.toInt64() >= INT32_MIN && v.toInt64() <= INT32_MAX))) {
                 appendNumber(d->out, v.toInt64());
+            } else if (c.kind == Kind::Dec && v.type() == Variant::Type::Decimal && f.type != FieldType::Currency
+                       && f.type != FieldType::UInt64 && v.toDecimal().scale() == c.scale
+                       && withinPrecision(v.toDecimal().units(), f.precision)) {
+                // Exact amounts already at the field's scale: no storage round trip.
+                appendDecimal(d->out, v.toDecimal().units(), c.scale);
+            } else if (f.type == FieldType::DateTime && v.type() == Variant::Type::DateTime) {
+                qint64 days = 0, ms = 0;
+                splitDay(v.toDateTime(), days, ms);
+                appendDate(d->out, days);
+                d->out += 'T';
+                appendTime(d->out, ms);
             } else {
                 const detail::Cell cell = detail::convertCell(f, v);
                 c.ints.clear();
@@ -1369,7 +1473,7 @@ QByteArray RowsetXmlWriter::finish()
         appendChars(d->out, DocumentTail);
         d->finished = true;
     }
-    return std::move(d->out);
+    return d->out.take();
 }
 
 QString rowsetTypeName(FieldType t)
