@@ -12,6 +12,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QStatusBar>
 #include <QStyle>
 #include <QToolBar>
@@ -63,7 +64,11 @@ MainWindow::MainWindow(FormCombiAdjustProc formCombiAdjust, const StatusInfo &st
     : m_formCombiAdjust(formCombiAdjust)
 {
     setWindowTitle(QStringLiteral("基金核算 — 参考主机"));
-    resize(1024, 720);
+    // Room for an adjustment window (967 by 670) below the tool bar, within the screen.
+    QSize size(1040, 800);
+    if (const QScreen *s = screen())
+        size = size.boundedTo(s->availableGeometry().size());
+    resize(size);
 
     m_openAdjustment = new QAction(style()->standardIcon(QStyle::SP_FileDialogDetailedView),
                                    kAdjustmentCaption + QStringLiteral("(&T)"), this);
