@@ -579,23 +579,14 @@ std::vector<Token> tokenize(const QString &s)
     return out;
 }
 
+// #date# literals read as texts convert to dates: ISO forms and m/d/yyyy.
 std::optional<double> parseDateLiteral(const QString &text)
 {
-    const QString t = text.trimmed();
-    static const char *const formats[] = {
-        "yyyy-MM-dd hh:mm:ss", "yyyy-MM-dd hh:mm", "yyyy-MM-ddThh:mm:ss", "yyyy-MM-dd",
-        "M/d/yyyy h:mm:ss", "M/d/yyyy h:mm", "M/d/yyyy", "yyyy/M/d h:mm:ss", "yyyy/M/d",
-    };
-    for (const char *f : formats) {
-        const QString fmt = QString::fromLatin1(f);
-        const QDateTime dt = QDateTime::fromString(t, fmt);
-        if (dt.isValid())
-            return toDayNumber(dt);
-        const QDate d = QDate::fromString(t, fmt);
-        if (d.isValid())
-            return toDayNumber(d);
+    try {
+        return Variant(text).toDateTime();
+    } catch (const DataError &) {
+        return std::nullopt;
     }
-    return std::nullopt;
 }
 
 enum class CmpOp { Eq, Ne, Lt, Gt, Le, Ge, Like };

@@ -448,24 +448,6 @@ bool inRange(FieldType t, qint64 v)
     }
 }
 
-bool fastInt(const char *p, qint64 &out)
-{
-    const bool neg = *p == '-';
-    if (neg)
-        ++p;
-    qint64 v = 0;
-    int digits = 0;
-    for (; *p >= '0' && *p <= '9'; ++p) {
-        if (++digits > 18)
-            return false;
-        v = v * 10 + (*p - '0');
-    }
-    if (*p || digits == 0)
-        return false;
-    out = neg ? -v : v;
-    return true;
-}
-
 // Digits with at most `scale` decimals, as writers put exact numbers.
 bool fastDecimal(const char *p, int scale, Int128 &out)
 {
@@ -712,9 +694,9 @@ bool RowsetXmlReader::readRows(pugi::xml_node data, const std::vector<SchemaFiel
                 continue;
             }
             if (c.kind == Kind::Int) {
-                qint64 x = 0;
-                if (fastInt(v, x) && inRange(sf.info.type, x)) {
-                    c.pushInt(x);
+                Int128 x = 0;
+                if (fastDecimal(v, 0, x) && inRange(sf.info.type, qint64(x))) {
+                    c.pushInt(qint64(x));
                     continue;
                 }
             } else if (c.kind == Kind::Dec && sf.info.type != FieldType::UInt64) {

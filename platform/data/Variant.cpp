@@ -86,7 +86,8 @@ std::optional<double> parseDateText(QStringView text)
     static const char *const formats[] = {
         "yyyy-MM-dd hh:mm:ss.zzz", "yyyy-MM-dd hh:mm:ss", "yyyy-MM-dd hh:mm",
         "yyyy-MM-ddThh:mm:ss.zzz", "yyyy-MM-ddThh:mm:ss", "yyyy-MM-dd",
-        "yyyy/MM/dd hh:mm:ss", "yyyy/MM/dd", "yyyyMMdd", "hh:mm:ss", "hh:mm",
+        "yyyy/MM/dd hh:mm:ss", "yyyy/MM/dd", "yyyy/M/d", "M/d/yyyy h:mm:ss", "M/d/yyyy h:mm", "M/d/yyyy",
+        "yyyyMMdd", "hh:mm:ss", "hh:mm",
     };
     for (const char *f : formats) {
         const QString fmt = QString::fromLatin1(f);
