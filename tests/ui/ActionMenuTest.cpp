@@ -6,6 +6,7 @@
 #include "platform/ui/ToolBar.h"
 
 #include <QLineEdit>
+#include <QEventLoop>
 #include <QTimer>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -99,9 +100,12 @@ TEST_F(ShortcutTest, IdleLoopRunsUpdateHandlers)
 {
     int updates = 0;
     second->refresh->setOnUpdate(Action::Handler([&](QObject *) { ++updates; }));
-    // Given an event that wakes the loop, the loop's next idle moment updates the actions
-    QTimer::singleShot(0, [] {});
-    QTRY_VERIFY_WITH_TIMEOUT(updates > 0, 2000);
+    // When a running event loop runs out of work (a loop that waits, as the host's does)
+    QEventLoop loop;
+    QTimer::singleShot(50, &loop, &QEventLoop::quit);
+    loop.exec();
+    // Then the visible form's actions were updated
+    EXPECT_GT(updates, 0);
     updates = 0;
     Application::instance()->idle();
     EXPECT_EQ(updates, 1);

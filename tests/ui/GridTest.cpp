@@ -4,6 +4,7 @@
 #include "platform/ui/Menu.h"
 
 #include <QAbstractItemModelTester>
+#include <QCursor>
 #include <QScrollBar>
 
 using namespace plat;
@@ -348,6 +349,53 @@ TEST_F(GridFixture, SortMarkersAndPopupMenu)
     ASSERT_NE(menu.currentMenu(), nullptr);
     EXPECT_EQ(menu.currentMenu()->actions().size(), 1);
     menu.currentMenu()->close();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(GridFixture, FrozenOverlayKeepsTheMainViewsRows)
+{
+    // Given a short grid with frozen columns whose current record is far down
+    grid->resize(400, 160);
+    grid->setFrozenCols(1);
+    form->hide();
+    ds->setRecNo(18);
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    QApplication::processEvents();
+    auto *overlay = grid->findChild<QTableView *>();
+    ASSERT_NE(overlay, nullptr);
+    ASSERT_TRUE(overlay->isVisible());
+    // Then both views show the same rows, before and after scrolling back
+    EXPECT_GT(grid->verticalScrollBar()->value(), 0);
+    EXPECT_EQ(overlay->verticalScrollBar()->value(), grid->verticalScrollBar()->value());
+    ds->first();
+    QApplication::processEvents();
+    EXPECT_EQ(grid->verticalScrollBar()->value(), 0);
+    EXPECT_EQ(overlay->verticalScrollBar()->value(), 0);
+}
+
+TEST_F(GridFixture, DoubleClickCellFromThePointerPosition)
+{
+    // The list windows ask where the pointer is when the double click arrives.
+    QList<GridCoord> cells;
+    grid->onDblClick = [&](QObject *sender) {
+        EXPECT_EQ(sender, grid);
+        cells.append(grid->mouseCoord(grid->mapFromGlobal(QCursor::pos())));
+    };
+    for (const QPoint &p : {dataCellCentre(2, 3), titleCentre(1)}) {
+        QWidget *target = grid->childAt(p);
+        ASSERT_NE(target, nullptr);
+        QCursor::setPos(grid->mapToGlobal(p));
+        QTest::mouseDClick(target, Qt::LeftButton, Qt::NoModifier, target->mapFrom(grid, p));
+    }
+    ASSERT_EQ(cells.size(), 2);
+    EXPECT_EQ(cells[0].x, 3);
+    EXPECT_EQ(cells[0].y, 3);
+    EXPECT_EQ(cells[1].y, 0);
+    EXPECT_EQ(ds->recNo(), 3);
 }
 
 } // namespace
