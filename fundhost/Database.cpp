@@ -138,6 +138,7 @@ std::unique_ptr<Database> Database::open(const DatabaseSettings &settings, QStri
             db->execDirect(QStringLiteral("PRAGMA foreign_keys=ON"));
         } else {
             db->execDirect(QStringLiteral("SET lock_timeout = %1").arg(settings.busyTimeoutMs));
+            db->execDirect(QStringLiteral("SET client_min_messages = warning"));
         }
         db->migrate();
     } catch (const ServiceError &e) {

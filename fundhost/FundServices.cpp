@@ -363,10 +363,21 @@ FundServices::Answer FundServices::accountListUser(const QString &param)
     if (fundId != 0)
         usableAccountSet(fundId, QStringLiteral("账套"));
 
-    QSqlQuery sets = m_db->prepare(QStringLiteral(
-        "SELECT a.l_id, a.vc_name, a.l_kind FROM account_sets a JOIN user_account_sets u ON u.l_fund = a.l_id"
-        " WHERE u.l_user = ? AND (? = 0 OR a.l_id = ?) ORDER BY a.l_id"));
-    Database::exec(sets, {m_userId, fundId, fundId});
+    // One statement at a time: a server connection streams a single result set.
+    struct Set {
+        qint64 id;
+        QString name;
+        int kind;
+    };
+    std::vector<Set> sets;
+    {
+        QSqlQuery q = m_db->prepare(QStringLiteral(
+            "SELECT a.l_id, a.vc_name, a.l_kind FROM account_sets a JOIN user_account_sets u ON u.l_fund = a.l_id"
+            " WHERE u.l_user = ? AND (? = 0 OR a.l_id = ?) ORDER BY a.l_id"));
+        Database::exec(q, {m_userId, fundId, fundId});
+        while (q.next())
+            sets.push_back({q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toInt()});
+    }
     QSqlQuery combis = m_db->prepare(QStringLiteral(
         "SELECT p.l_fund, p.vc_code, p.vc_name FROM portfolios p JOIN user_account_sets u ON u.l_fund = p.l_fund"
         " WHERE u.l_user = ? AND (? = 0 OR p.l_fund = ?) ORDER BY p.l_fund, p.vc_code"));
@@ -378,13 +389,11 @@ FundServices::Answer FundServices::accountListUser(const QString &param)
                              field("VC_NAME", plat::FieldType::Text, 100),
                              field("VC_ZTLX", plat::FieldType::Int32, -1, false)});
     bool moreCombis = combis.next();
-    while (sets.next()) {
-        const qint64 setId = sets.value(0).toLongLong();
-        const QString setCode = QString::number(setId);
-        w.addRow({plat::Variant(setCode), plat::Variant::null(), plat::Variant(sets.value(1).toString()),
-                  plat::Variant(sets.value(2).toInt())});
-        while (moreCombis && combis.value(0).toLongLong() <= setId) {
-            if (combis.value(0).toLongLong() == setId)
+    for (const Set &set : sets) {
+        const QString setCode = QString::number(set.id);
+        w.addRow({plat::Variant(setCode), plat::Variant::null(), plat::Variant(set.name), plat::Variant(set.kind)});
+        while (moreCombis && combis.value(0).toLongLong() <= set.id) {
+            if (combis.value(0).toLongLong() == set.id)
                 w.addRow({plat::Variant(combis.value(1).toString()), plat::Variant(setCode),
                           plat::Variant(combis.value(2).toString()), plat::Variant(3)});
             moreCombis = combis.next();

@@ -36,7 +36,7 @@ int usage()
              "  --db FILE     SQLite 数据库文件（缺省按 fundhost.ini 的 [Database] 节）\n"
              "  --ini FILE    读取数据库设置的 ini 文件\n"
              "  --user CODE   登录用户（缺省 admin）\n"
-             "  --demo SIZE   先新建数据库文件并生成演示数据；SIZE 为组合 ZH109 的持仓数（0 为普通演示）\n"
+             "  --demo SIZE   先新建数据库文件（或在没有账套的服务器数据库中）生成演示数据；SIZE 为组合 ZH109 的持仓数（0 为普通演示）\n"
              "  PARAMETER-TEXT 为 - 时从标准输入读取\n"
              "方法: "
           << fundhost::FundServices::methodNames().join(QStringLiteral(", ")) << "\n字典: "
@@ -113,12 +113,9 @@ int main(int argc, char **argv)
     }
 
     if (demoSize >= 0) {
-        if (!settings.isSqlite()) {
-            err() << "--demo 只能用于 SQLite 数据库文件" << Qt::endl;
-            return 1;
-        }
-        // Never over someone's books: the demo goes into a new file only.
-        if (QFileInfo::exists(settings.path)) {
+        // Never over someone's books: the demo goes into a new file, or a server database
+        // without account sets.
+        if (settings.isSqlite() && QFileInfo::exists(settings.path)) {
             err() << "文件已存在，不会覆盖: " << settings.path << Qt::endl;
             return 1;
         }
