@@ -10,6 +10,10 @@
 
 #include <QDomDocument>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -119,6 +123,12 @@ BENCHMARK(BM_RecordsetSortText)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
+#if defined(__GLIBC__)
+    // Fixed heap thresholds: otherwise whether a run's blocks come back from the system
+    // with fresh pages depends on what ran before, and that, not parsing, decides the figure.
+    mallopt(M_MMAP_THRESHOLD, 512 << 20);
+    mallopt(M_TRIM_THRESHOLD, 1024 << 20);
+#endif
     std::vector<char *> args;
     bool quick = false;
     for (int i = 0; i < argc; ++i) {
