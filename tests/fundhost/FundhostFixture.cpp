@@ -51,6 +51,11 @@ CallResult FundhostTest::call(const QString &method, const QString &param)
 
 CallResult FundhostTest::call(fundhost::FundServices &svc, const QString &method, const QString &param)
 {
+    return callService(svc, method, param);
+}
+
+CallResult callService(fundhost::FundServices &svc, const QString &method, const QString &param)
+{
     CallResult r;
     plat::Variant result;
     r.status = svc.call(method, param, result, r.text);

@@ -19,6 +19,9 @@ struct CallResult {
     plat::RecordsetPtr rs; // the answer read back, when it is rowset XML
 };
 
+// One business call, its answer read back with the rowset reader.
+CallResult callService(fundhost::FundServices &svc, const QString &method, const QString &param);
+
 // Rows of a record set as "a|b|c" lines over the named fields, in answer order.
 QStringList rowsOf(const plat::RecordsetPtr &rs, const QStringList &fields);
 

@@ -46,17 +46,7 @@ protected:
         m_svc = std::make_unique<fundhost::FundServices>(std::move(db), QStringLiteral("admin"));
     }
 
-    CallResult call(fundhost::FundServices &svc, const QString &method, const QString &param)
-    {
-        CallResult r;
-        plat::Variant result;
-        r.status = svc.call(method, param, result, r.text);
-        r.xml = result.isNullOrEmpty() ? QString() : result.toString();
-        if (!r.xml.isEmpty())
-            r.rs = plat::readRowsetXml(r.xml);
-        return r;
-    }
-    CallResult call(const QString &method, const QString &param) { return call(*m_svc, method, param); }
+    CallResult call(const QString &method, const QString &param) { return callService(*m_svc, method, param); }
 
     qint64 count(const QString &sql)
     {
@@ -107,7 +97,7 @@ TEST_F(PostgresTest, TwoConnectionsTransferringTheSamePortfolioBookItOnce)
         auto svc = fundhost::FundServices::open(m_settings, QStringLiteral("admin"), &error);
         start.arrive_and_wait();
         if (svc)
-            results[i] = call(*svc, QStringLiteral("CombiCC_ZC"), transfer(1, "ZH101", 2, 1));
+            results[i] = callService(*svc, QStringLiteral("CombiCC_ZC"), transfer(1, "ZH101", 2, 1));
     };
     std::thread a(worker, 0), b(worker, 1);
     a.join();
