@@ -1,5 +1,6 @@
 #include "platform/ui/Application.h"
 
+#include "platform/ui/Action.h"
 #include "platform/ui/Form.h"
 #include "platform/ui/Graphics.h"
 
@@ -23,9 +24,6 @@ Application::Application()
     installFontSubstitutions();
     if (auto *d = QAbstractEventDispatcher::instance())
         connect(d, &QAbstractEventDispatcher::aboutToBlock, this, &Application::onAboutToBlock);
-    // Events arriving wake the loop; the next time it blocks again it is idle again.
-    if (auto *d = QAbstractEventDispatcher::instance())
-        connect(d, &QAbstractEventDispatcher::awake, this, [this] { m_idlePending = true; });
 }
 
 Application::~Application()
@@ -71,10 +69,9 @@ QString Application::title() const
 
 void Application::onAboutToBlock()
 {
-    if (!m_idlePending || m_inIdle)
-        return;
-    m_idlePending = false;
-    idle();
+    // Updates that change nothing post nothing, so the loop then really blocks.
+    if (!m_inIdle)
+        idle();
 }
 
 void Application::idle()
@@ -87,8 +84,15 @@ void Application::idle()
         ~Reset() { flag = false; }
     } reset{m_inIdle};
     for (QWidget *w : QApplication::topLevelWidgets()) {
-        if (auto *f = qobject_cast<Form *>(w); f && f->isVisible())
+        if (!w->isVisible())
+            continue;
+        if (auto *f = qobject_cast<Form *>(w)) {
             f->updateActions();
+            continue;
+        }
+        // Windows of a host that are not forms still get their action lists updated.
+        for (ActionList *l : w->findChildren<ActionList *>())
+            l->updateActions();
     }
 }
 

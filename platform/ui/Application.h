@@ -32,7 +32,7 @@ public:
     QString title() const;
     void setTitle(const QString &t) { m_title = t; }
 
-    // The idle update: every visible form's action lists run their update handlers.
+    // The idle update: the action lists of every visible window run their update handlers.
     void idle();
 
 private:
@@ -41,7 +41,6 @@ private:
     QPointer<QWidget> m_main;
     QString m_title;
     bool m_inIdle = false;
-    bool m_idlePending = true;
 };
 
 // Message-box flag values and answers of the windows' message boxes.

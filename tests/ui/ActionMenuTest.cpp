@@ -104,7 +104,11 @@ TEST_F(ShortcutTest, IdleLoopRunsUpdateHandlers)
     QEventLoop loop;
     QTimer::singleShot(50, &loop, &QEventLoop::quit);
     loop.exec();
-    // Then the visible form's actions were updated
+    // Then the visible form's actions were updated, and again at the next idle moment
+    EXPECT_GT(updates, 0);
+    updates = 0;
+    QTimer::singleShot(50, &loop, &QEventLoop::quit);
+    loop.exec();
     EXPECT_GT(updates, 0);
     updates = 0;
     Application::instance()->idle();
