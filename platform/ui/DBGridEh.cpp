@@ -223,7 +223,7 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent *e) override
     {
         QTableView::mouseDoubleClickEvent(e);
-        m_grid->onDblClick(m_grid);
+        m_grid->doubleClicked(e, viewport()->mapTo(m_grid, e->position().toPoint()));
     }
     void mouseMoveEvent(QMouseEvent *) override {}
     void contextMenuEvent(QContextMenuEvent *e) override
@@ -1197,9 +1197,19 @@ bool DBGridEh::viewportEvent(QEvent *e)
     return QTableView::viewportEvent(e);
 }
 
-void DBGridEh::cellPressed(QMouseEvent *e, const QPoint &gridPos)
+void DBGridEh::cellPressed(QMouseEvent *e, const QPoint &gridPos, bool dbl)
 {
-    onMouseDown(this, e->button(), shiftStateOf(e->modifiers(), e->buttons() | e->button()), gridPos.x(), gridPos.y());
+    onMouseDown(this, e->button(), shiftStateOf(e->modifiers(), e->buttons() | e->button(), dbl), gridPos.x(), gridPos.y());
+}
+
+void DBGridEh::doubleClicked(QMouseEvent *e, const QPoint &gridPos)
+{
+    // The second press of a double click: the double-click event, then a press that
+    // carries ssDouble.
+    QPointer<DBGridEh> self(this);
+    onDblClick(this);
+    if (self)
+        cellPressed(e, gridPos, true);
 }
 
 void DBGridEh::mousePressEvent(QMouseEvent *e)
@@ -1212,7 +1222,7 @@ void DBGridEh::mousePressEvent(QMouseEvent *e)
 void DBGridEh::mouseDoubleClickEvent(QMouseEvent *e)
 {
     QTableView::mouseDoubleClickEvent(e);
-    onDblClick(this);
+    doubleClicked(e, viewport()->mapTo(this, e->position().toPoint()));
 }
 
 void DBGridEh::keyPressEvent(QKeyEvent *e)
@@ -1257,7 +1267,7 @@ bool DBGridEh::headerEvent(QWidget *vp, QHeaderView *h, QEvent *e)
 
     if (h == m_indicator) {
         if (type == QEvent::MouseButtonDblClick) {
-            onDblClick(this);
+            doubleClicked(me, gridPos);
             return true;
         }
         if (type != QEvent::MouseButtonPress)
@@ -1285,7 +1295,7 @@ bool DBGridEh::headerEvent(QWidget *vp, QHeaderView *h, QEvent *e)
     if (type == QEvent::MouseButtonDblClick) {
         if (onEdge)
             return false;
-        onDblClick(this);
+        doubleClicked(me, gridPos);
         return true;
     }
     if (type == QEvent::MouseButtonPress) {

@@ -310,6 +310,8 @@ public:
     // Events
     Event<void(QObject *sender, ColumnEh *column)> onTitleClick;
     Event<void(QObject *sender, int col, ColumnEh *column)> onTitleBtnClick;
+    // Every press, after the pressed row became current; the second press of a double
+    // click comes after onDblClick with ssDouble in shift.
     Event<void(QObject *sender, Qt::MouseButton button, ShiftState shift, int x, int y)> onMouseDown;
     Event<void(QObject *sender, ColumnEh *column, Font &font, QColor &background, GridDrawState state)> onGetCellParams;
     Event<void(QObject *sender, const QRect &rect, int dataCol, ColumnEh *column, GridDrawState state)> onDrawColumnCell;
@@ -355,7 +357,8 @@ private:
     void updateFrozen();
     void updateFrozenGeometry();
     int frozenWidth() const;
-    void cellPressed(QMouseEvent *e, const QPoint &gridPos);
+    void cellPressed(QMouseEvent *e, const QPoint &gridPos, bool dbl = false);
+    void doubleClicked(QMouseEvent *e, const QPoint &gridPos);
     bool headerEvent(QWidget *headerViewport, QHeaderView *header, QEvent *e);
     int defaultWidthFor(const ColumnEh *c) const;
     void fitColumns();

@@ -381,9 +381,14 @@ TEST_F(GridFixture, DoubleClickCellFromThePointerPosition)
 {
     // The list windows ask where the pointer is when the double click arrives.
     QList<GridCoord> cells;
+    QStringList order;
     grid->onDblClick = [&](QObject *sender) {
         EXPECT_EQ(sender, grid);
+        order << QStringLiteral("dbl");
         cells.append(grid->mouseCoord(grid->mapFromGlobal(QCursor::pos())));
+    };
+    grid->onMouseDown = [&](QObject *, Qt::MouseButton, ShiftState s, int, int) {
+        order << ((s & ssDouble) ? QStringLiteral("down2") : QStringLiteral("down"));
     };
     for (const QPoint &p : {dataCellCentre(2, 3), titleCentre(1)}) {
         QWidget *target = grid->childAt(p);
@@ -396,6 +401,8 @@ TEST_F(GridFixture, DoubleClickCellFromThePointerPosition)
     EXPECT_EQ(cells[0].y, 3);
     EXPECT_EQ(cells[1].y, 0);
     EXPECT_EQ(ds->recNo(), 3);
+    // As the platform orders them: press, double click, second press with ssDouble
+    EXPECT_EQ(order.mid(0, 3), (QStringList{QStringLiteral("down"), QStringLiteral("dbl"), QStringLiteral("down2")}));
 }
 
 } // namespace
