@@ -120,6 +120,8 @@ public:
     void setSort(const QString &sort);
     // ADO criteria: comparisons (=, <>, <, >, <=, >=, LIKE with * or %) of a field against
     // a number, 'text' or #date#, joined by AND / OR with parentheses; empty clears.
+    // "= Null" and "<> Null" test for Null; any other comparison with a Null value is false.
+    // Texts compare without regard to case, as ADO's filter does; AND binds tighter than OR.
     // DataError giving the position when it does not parse. The cursor moves to the first row.
     QString filter() const;
     void setFilter(const QString &criteria);

@@ -97,7 +97,8 @@ public:
     bool isArray() const { return m_type == Type::Array; }
 
     // Conversions as the platform makes them. Texts convert to numbers when they parse
-    // (otherwise DataError); Null converts to 0, "" or false; Empty likewise.
+    // (otherwise DataError); Null converts to 0, "" or false; Empty likewise. True is -1
+    // as a number; numbers convert to Boolean as "not zero".
     bool toBool() const;
     qint64 toInt64() const; // doubles and decimals truncate toward zero
     int toInt() const;
