@@ -1,6 +1,7 @@
 // Grid painting against the row count: one full screen over a million rows against the
 // same over a hundred, and a jump from the first to the last record (with the paint
-// there) over a million rows against a thousand. Offscreen; --quick runs shorter.
+// there) over a million rows against a thousand, and the rebuild after a reload (the data
+// set's controls enabled again) likewise. Offscreen; --quick runs shorter.
 
 #include "platform/data/DataSet.h"
 #include "platform/data/Recordset.h"
@@ -131,6 +132,20 @@ void BM_ScrollToEnd(benchmark::State &state)
 }
 BENCHMARK(BM_ScrollToEnd)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
 
+// A reload ends with the data set telling its controls that everything changed.
+void BM_ReloadNotice(benchmark::State &state)
+{
+    Screen &s = screenFor(int(state.range(0)));
+    int step = 0;
+    for (auto _ : state) {
+        s.ds.disableControls();
+        s.ds.setRecNo(1 + (++step % 10));
+        s.ds.enableControls();
+        s.paint();
+    }
+}
+BENCHMARK(BM_ReloadNotice)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
+
 // Keeps the real time per iteration of every run by name.
 class Collector : public benchmark::ConsoleReporter {
 public:
@@ -182,5 +197,6 @@ int main(int argc, char **argv)
     };
     ratio("grid_paint_1m_vs_100", "BM_PaintScreen/1000000", "BM_PaintScreen/100", 1.5);
     ratio("grid_scroll_end_1m_vs_1k", "BM_ScrollToEnd/1000000", "BM_ScrollToEnd/1000", 1.5);
+    ratio("grid_reload_notice_1m_vs_1k", "BM_ReloadNotice/1000000", "BM_ReloadNotice/1000", 1.5);
     return 0;
 }
