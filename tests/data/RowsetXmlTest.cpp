@@ -258,14 +258,18 @@ TEST(RowsetXmlWriter, StreamsRowsThatReadBack)
     EXPECT_THROW(w.addRow({3, u"x"_qs}), DataError);
     EXPECT_THROW(w.addRow({u"not a number"_qs, u"x"_qs, 1, N}), DataError);
     EXPECT_THROW(w.addRow({4, u"x"_qs, u"abc"_qs, N}), DataError);
-    EXPECT_EQ(w.rowCount(), 2);
+    EXPECT_THROW(w.addRow({4, u"x"_qs, dec(u"1234567890123.000001"), N}), DataError); // beyond precision 18
+    EXPECT_THROW(w.addRow({qint64(1) << 40, u"x"_qs, N, N}), DataError);
+    w.addRow({3, u"a'b"_qs, dec(u"-0.5"), N}); // another scale: rounded to the field's
+    EXPECT_EQ(w.rowCount(), 3);
     const QByteArray xml = w.finish();
     QString error;
     RecordsetPtr rs = readRowsetXml(xml, &error);
     ASSERT_TRUE(rs) << error.toStdString() << xml.toStdString();
-    ASSERT_EQ(rs->recordCount(), 2);
+    ASSERT_EQ(rs->recordCount(), 3);
     EXPECT_EQ(rowText(*rs, 1), u"1|\"平安银行\"|1.500000|#2024-01-02 12:00:00#"_qs);
     EXPECT_EQ(rowText(*rs, 2), u"2|Null|3.000000|Null"_qs);
+    EXPECT_EQ(rowText(*rs, 3), u"3|\"a'b\"|-0.500000|Null"_qs);
     EXPECT_THROW(w.addRow({5, N, N, N}), DataError);
 }
 
