@@ -693,8 +693,9 @@ DBGridEh::DBGridEh(QWidget *parent)
     for (QHeaderView *h : {static_cast<QHeaderView *>(m_header), m_frozen->horizontalHeader(), static_cast<QHeaderView *>(m_indicator)})
         h->viewport()->installEventFilter(this);
 
+    // Hiding a section reports it resized to 0; that is no width of the column's.
     connect(m_header, &QHeaderView::sectionResized, this, [this](int logical, int, int size) {
-        if (m_applyingLayout)
+        if (m_applyingLayout || m_header->isSectionHidden(logical))
             return;
         if (ColumnEh *c = m_columns->at(logical)) {
             c->m_width = size;
@@ -705,7 +706,7 @@ DBGridEh::DBGridEh(QWidget *parent)
         }
     });
     connect(m_frozen->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int logical, int, int size) {
-        if (m_applyingLayout)
+        if (m_applyingLayout || m_frozen->horizontalHeader()->isSectionHidden(logical))
             return;
         if (ColumnEh *c = m_columns->at(logical)) {
             c->m_width = size;

@@ -2,6 +2,7 @@
 
 #include "platform/ui/Action.h"
 #include "platform/ui/ImageList.h"
+#include "platform/ui/Screen.h"
 
 #include <QHBoxLayout>
 
@@ -67,10 +68,11 @@ void ToolButton::clickedSlot()
 
 ToolBar::ToolBar(QWidget *parent) : QWidget(parent), m_layout(new QHBoxLayout(this))
 {
+    m_buttonSize = QSize(Screen::scaled(79), Screen::scaled(36));
     m_layout->setContentsMargins(2, 1, 2, 1);
     m_layout->setSpacing(0);
     m_layout->addStretch(1);
-    setFixedHeight(39);
+    setFixedHeight(Screen::scaled(39));
 }
 
 void ToolBar::setImages(ImageList *il)
@@ -82,7 +84,7 @@ void ToolBar::setImages(ImageList *il)
 
 void ToolBar::setButtonSize(int w, int h)
 {
-    m_buttonSize = QSize(w, h);
+    m_buttonSize = QSize(Screen::scaled(w), Screen::scaled(h));
     for (ToolButton *b : std::as_const(m_buttons))
         if (!b->m_separator)
             b->setFixedSize(m_buttonSize);
@@ -123,7 +125,7 @@ ToolButton *ToolBar::addSeparator(int width)
     b->m_separator = true;
     b->setEnabled(false);
     b->setAutoRaise(true);
-    b->setFixedSize(width, m_buttonSize.height());
+    b->setFixedSize(Screen::scaled(width), m_buttonSize.height());
     m_layout->insertWidget(m_layout->count() - 1, b);
     m_buttons.append(b);
     return b;

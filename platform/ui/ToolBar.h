@@ -49,13 +49,15 @@ public:
 
     ImageList *images() const { return m_images; }
     void setImages(ImageList *il);
+    // Sizes are given at 96 dots per inch and scaled to the screen (79 by 36 by default,
+    // the bar 39 high).
     void setButtonSize(int w, int h);
     QSize buttonSize() const { return m_buttonSize; }
     void setShowCaptions(bool on);
     void setFlat(bool on);
 
     ToolButton *addButton(const QString &caption = QString(), Action *action = nullptr);
-    // A separator: an empty gap of the given width.
+    // A separator: an empty gap of the given width (at 96 dots per inch).
     ToolButton *addSeparator(int width = 8);
     QList<ToolButton *> buttons() const { return m_buttons; }
 

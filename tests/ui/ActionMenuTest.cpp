@@ -3,6 +3,7 @@
 #include "platform/ui/Event.h"
 #include "platform/ui/Form.h"
 #include "platform/ui/Menu.h"
+#include "platform/ui/Screen.h"
 #include "platform/ui/ToolBar.h"
 
 #include <QLineEdit>
@@ -271,7 +272,7 @@ TEST(ToolBarTest, ButtonsFollowActionsOrRunTheirHandler)
     EXPECT_EQ(adds, 1);
     EXPECT_EQ(clicks, 1);
     EXPECT_TRUE(sep->isSeparator());
-    EXPECT_EQ(sep->width(), 8);
+    EXPECT_EQ(sep->width(), Screen::scaled(8));
     add.setVisible(false);
     EXPECT_FALSE(bound->isVisible());
 }
