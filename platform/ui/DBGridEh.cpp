@@ -695,7 +695,7 @@ DBGridEh::DBGridEh(QWidget *parent)
 
     // Hiding a section reports it resized to 0; that is no width of the column's.
     connect(m_header, &QHeaderView::sectionResized, this, [this](int logical, int, int size) {
-        if (m_applyingLayout || m_header->isSectionHidden(logical))
+        if (m_applyingLayout || size == 0)
             return;
         if (ColumnEh *c = m_columns->at(logical)) {
             c->m_width = size;
@@ -706,7 +706,7 @@ DBGridEh::DBGridEh(QWidget *parent)
         }
     });
     connect(m_frozen->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int logical, int, int size) {
-        if (m_applyingLayout || m_frozen->horizontalHeader()->isSectionHidden(logical))
+        if (m_applyingLayout || size == 0)
             return;
         if (ColumnEh *c = m_columns->at(logical)) {
             c->m_width = size;
