@@ -11,6 +11,7 @@
 #include "fundhost/app/MainWindow.h"
 #include "fundhost/app/Screenshot.h"
 #include "hostlibs/qxfa/BusinessService.h"
+#include "hostlibs/qxfa/DllInterface.h"
 #include "hostlibs/qxlib/qxFunctions.h"
 #include "platform/ui/Application.h"
 
@@ -204,6 +205,10 @@ int main(int argc, char **argv)
     const FormCombiAdjustProc formCombiAdjust = resolvePlugin(&error);
     if (!formCombiAdjust)
         return fail(opt, exitPlugin, error);
+    // The plug-in works without the common library, but with empty lists: say why.
+    if (!qxfa::LoadLibHandle(QStringLiteral("qxCommon.dll")))
+        printError(QStringLiteral("注意：无法加载 %1，插件窗口将没有账套等字典，业务日期取本机时钟")
+                       .arg(QDir::toNativeSeparators(QDir(qxfa::HostLibraryFolder()).filePath(QStringLiteral("libqxCommon.so")))));
 
     // The business date as the plug-in computes it: the database date plus the step the
     // host's own ini file gives.
