@@ -15,6 +15,7 @@
 #include "platform/ui/Menu.h"
 #include "platform/ui/ToolBar.h"
 
+#include <QFontMetrics>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -54,6 +55,41 @@ const ColumnSpec kColumns[] = {
 
 // The amount fields, in the order their display format is set.
 const char16_t *const kAmountFields[] = {u"EN_QUANTITY", u"en_ybzyj", u"en_ybgzzz", u"en_ybcb", u"en_yblx"};
+
+// Cell padding beside the text, as the grid draws it.
+constexpr int kCellPadding = 10;
+
+// Widens a column so that every text fits; never narrows it below its designed width.
+void FitColumn(plat::ColumnEh *c, const QStringList &texts)
+{
+    const QFontMetrics fm(c->font());
+    int widest = 0;
+    for (const QString &t : texts)
+        widest = qMax(widest, fm.horizontalAdvance(t));
+    if (widest + kCellPadding > c->width())
+        c->setWidth(widest + kCellPadding);
+}
+
+// The display texts of a numeric field's smallest and largest value: the widest texts it
+// shows, found without formatting every row.
+QStringList ExtremeTexts(const plat::DataSet *ds, const plat::Field *f)
+{
+    const plat::RecordsetPtr rs = ds->recordset();
+    const int column = rs ? rs->fieldIndex(f->fieldName()) : -1;
+    if (column < 0 || rs->recordCount() == 0)
+        return {};
+    plat::Variant lo, hi;
+    for (int pos = 1; pos <= rs->recordCount(); ++pos) {
+        const plat::Variant v = rs->valueAt(pos, column);
+        if (v.isNullOrEmpty())
+            continue;
+        if (lo.isEmpty() || plat::Variant::compare(v, lo) < 0)
+            lo = v;
+        if (hi.isEmpty() || plat::Variant::compare(v, hi) > 0)
+            hi = v;
+    }
+    return {f->format(lo), f->format(hi)};
+}
 
 QLabel *NewLabel(const QString &text, QWidget *parent, int x, int y)
 {
@@ -210,6 +246,10 @@ void TCombiAdjustForm::FormCreate()
         c->pickList()->add(QStringLiteral("未调整"));
         c->pickList()->add(QStringLiteral("已调整"));
     }
+    // Code captions are shown whole.
+    for (const QString &name : {QStringLiteral("l_sclb"), QStringLiteral("l_tzlx"), QStringLiteral("c_finish")})
+        if (plat::ColumnEh *c = FindGridColumn(name))
+            FitColumn(c, c->pickList()->items());
 
     dtpywrq->setDateTime(GetWorkDate());
 }
@@ -253,6 +293,14 @@ void TCombiAdjustForm::LoadHoldings()
     }
     if (adodsCombi->findField(QStringLiteral("vc_zqdm")))
         adodsCombi->setSort(QStringLiteral("vc_zqdm"));
+
+    // Large amounts would lose their leading digits in the designed widths.
+    for (const char16_t *name : kAmountFields) {
+        const plat::Field *f = adodsCombi->findField(QString::fromUtf16(name));
+        plat::ColumnEh *c = FindGridColumn(QString::fromUtf16(name));
+        if (f && c)
+            FitColumn(c, ExtremeTexts(adodsCombi, f));
+    }
 }
 
 // AddPortfolio lives with the chooser (CombiChoose.cpp), btnacFindClick with the transfer

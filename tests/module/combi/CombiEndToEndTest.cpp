@@ -14,10 +14,12 @@
 #include "hostlibs/qxlib/TqxComboBoxValue.h"
 #include "platform/data/DataSet.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/DBGridEh.h"
 #include "platform/ui/DatePicker.h"
 #include "platform/ui/ToolBar.h"
 
 #include <QDir>
+#include <QScrollBar>
 #include <QMap>
 #include <QTemporaryDir>
 #include <QTest>
@@ -158,6 +160,9 @@ TEST_F(CombiEndToEndTest, ChooseListAndTransferAtCost)
     finish = w->adodsCombi->fieldByName(QStringLiteral("c_finish"));
     for (int r = 1; r <= rows; ++r)
         EXPECT_EQ(finish->valueAt(r).toString(), u"1");
+    // The far end of the list, with the processing flags.
+    QScrollBar *across = w->CombiBlFrame->DBGridEh1()->horizontalScrollBar();
+    across->setValue(across->maximum());
     QTest::qWait(50);
     snapshot(w, QStringLiteral("combi-holdings-after"));
 }
