@@ -60,7 +60,10 @@ protected:
         }
         QStringList command = {QStringLiteral("-k"), QStringLiteral("5"), QString::number(kLimitSeconds)};
         if (xvfb)
-            command << QStringLiteral("xvfb-run") << QStringLiteral("-a") << QStringLiteral("-s")
+            // -a looks for a free server from -n upwards; starting from a number of our own keeps
+            // test programs that run at the same time from racing for the same one.
+            command << QStringLiteral("xvfb-run") << QStringLiteral("-a") << QStringLiteral("-n")
+                    << QString::number(100 + QCoreApplication::applicationPid() % 800) << QStringLiteral("-s")
                     << QStringLiteral("-screen 0 1280x900x24");
         command << exe << args;
 
