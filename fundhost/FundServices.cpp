@@ -452,11 +452,12 @@ FundServices::Answer FundServices::listHoldings(const QString &param)
     const AccountSet set = usableAccountSet(fundId, QStringLiteral("账套"));
     const Portfolio combi = requirePortfolio(set, code, false);
 
+    // The index on (portfolio, day, security) gives the rows in generation order unsorted.
     QSqlQuery q = m_db->prepare(QStringLiteral(
-        "SELECT h.l_id, h.l_date, s.vc_code, s.vc_name, s.l_sclb, s.l_tzlx, h.en_cost, h.en_quantity, s.vc_sx,"
+        "SELECT h.l_id, s.vc_code, s.vc_name, s.l_sclb, s.l_tzlx, h.en_cost, h.en_quantity, s.vc_sx,"
         " h.en_interest, h.en_int_adjust, h.en_fv_change, s.vc_jsbz, h.c_finish"
         " FROM holdings h JOIN securities s ON s.l_id = h.l_security"
-        " WHERE h.l_combi = ? AND h.l_date = ? ORDER BY h.l_id"));
+        " WHERE h.l_combi = ? AND h.l_date = ? ORDER BY h.l_security"));
     Database::exec(q, {combi.id, day});
 
     using plat::FieldType;
@@ -479,28 +480,30 @@ FundServices::Answer FundServices::listHoldings(const QString &param)
         field("vc_jsbz", FieldType::Text, 10),
         field("c_finish", FieldType::Text, 1),
     });
-    const plat::Variant setId(qint64(set.id));
-    const plat::Variant fundCode(set.code);
-    const plat::Variant combiCode(combi.code);
-    plat::Variant row[17];
-    row[1] = setId;
-    row[2] = fundCode;
-    row[3] = combiCode;
+    const plat::Variant setId(qint64(set.id)), fundCode(set.code), combiCode(combi.code);
+    const plat::Variant date = plat::Variant::dateTime(double(day));
+    const plat::Variant unfinished(QStringLiteral("0")), finished(QStringLiteral("1"));
     while (q.next()) {
-        row[0] = plat::Variant(q.value(0).toLongLong());
-        row[4] = plat::Variant::dateTime(double(q.value(1).toLongLong()));
-        row[5] = plat::Variant(q.value(2).toString());
-        row[6] = plat::Variant(q.value(3).toString());
-        row[7] = plat::Variant(q.value(4).toInt());
-        row[8] = plat::Variant(q.value(5).toInt());
-        row[9] = plat::Variant(amount(q.value(6).toLongLong()));
-        row[10] = plat::Variant(amount(q.value(7).toLongLong()));
-        row[11] = plat::Variant(q.value(8).toString());
-        row[12] = plat::Variant(amount(q.value(9).toLongLong()));
-        row[13] = plat::Variant(amount(q.value(10).toLongLong()));
-        row[14] = plat::Variant(amount(q.value(11).toLongLong()));
-        row[15] = plat::Variant(q.value(12).toString());
-        row[16] = plat::Variant(q.value(13).toString());
+        const QString flag = q.value(12).toString();
+        const plat::Variant row[17] = {
+            plat::Variant(q.value(0).toLongLong()),
+            setId,
+            fundCode,
+            combiCode,
+            date,
+            plat::Variant(q.value(1).toString()),
+            plat::Variant(q.value(2).toString()),
+            plat::Variant(q.value(3).toInt()),
+            plat::Variant(q.value(4).toInt()),
+            plat::Variant(amount(q.value(5).toLongLong())),
+            plat::Variant(amount(q.value(6).toLongLong())),
+            plat::Variant(q.value(7).toString()),
+            plat::Variant(amount(q.value(8).toLongLong())),
+            plat::Variant(amount(q.value(9).toLongLong())),
+            plat::Variant(amount(q.value(10).toLongLong())),
+            plat::Variant(q.value(11).toString()),
+            flag == u"1" ? finished : flag == u"0" ? unfinished : plat::Variant(flag),
+        };
         w.addRow(row, 17);
     }
     return {xmlText(w.finish()), {}};

@@ -123,15 +123,16 @@ void BM_PlainSelect(benchmark::State &state)
 {
     ensureGenerated();
     for (auto _ : state) {
+        // The statement "CombiCC_List" runs.
         QSqlQuery q = db().prepare(QStringLiteral(
-            "SELECT h.l_id, h.l_date, s.vc_code, s.vc_name, s.l_sclb, s.l_tzlx, h.en_cost, h.en_quantity, s.vc_sx,"
+            "SELECT h.l_id, s.vc_code, s.vc_name, s.l_sclb, s.l_tzlx, h.en_cost, h.en_quantity, s.vc_sx,"
             " h.en_interest, h.en_int_adjust, h.en_fv_change, s.vc_jsbz, h.c_finish"
             " FROM holdings h JOIN securities s ON s.l_id = h.l_security"
-            " WHERE h.l_combi = ? AND h.l_date = ? ORDER BY h.l_id"));
+            " WHERE h.l_combi = ? AND h.l_date = ? ORDER BY h.l_security"));
         fundhost::Database::exec(q, {env->combi, env->day});
         qint64 n = 0;
         while (q.next()) {
-            for (int i = 0; i < 14; ++i) {
+            for (int i = 0; i < 13; ++i) {
                 QVariant v = q.value(i);
                 benchmark::DoNotOptimize(v);
             }
@@ -220,7 +221,7 @@ int main(int argc, char **argv)
     }
 
     const int iterations = quick ? 5 : 3;
-    const int repetitions = quick ? 3 : 3;
+    const int repetitions = 5;
     for (auto [name, fn] : {std::pair{"CombiCC_record", &BM_CombiCC_record}, {"InsertLoop", &BM_InsertLoop}})
         benchmark::RegisterBenchmark(name, fn)->Iterations(iterations)->Repetitions(repetitions)->Unit(benchmark::kMillisecond)->UseRealTime();
     for (auto [name, fn] : {std::pair{"CombiCC_List", &BM_CombiCC_List}, {"PlainSelect", &BM_PlainSelect}})
