@@ -91,14 +91,6 @@ QStringList ExtremeTexts(const plat::DataSet *ds, const plat::Field *f)
     return {f->format(lo), f->format(hi)};
 }
 
-QLabel *NewLabel(const QString &text, QWidget *parent, int x, int y)
-{
-    auto *l = new QLabel(text, parent);
-    l->move(x, y);
-    l->adjustSize();
-    return l;
-}
-
 } // namespace
 
 TCombiAdjustForm::TCombiAdjustForm(QObject *owner) : plat::Form(owner)

@@ -14,7 +14,6 @@
 
 #include <QApplication>
 #include <QLabel>
-#include <QStyle>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -67,20 +66,10 @@ TCombiChooseForm::TCombiChooseForm(QObject *owner) : plat::Form(owner)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    pnl1 = new QWidget(this);
-    pnl1->setObjectName(QStringLiteral("pnl1"));
-    pnl1->setFixedHeight(48);
+    pnl1 = NewPanel(this, "pnl1", 48);
     img1 = NewDialogPicture(pnl1, QRect(8, 4, 32, 40));
     img1->setObjectName(QStringLiteral("img1"));
-    lbl_Caption = new QLabel(QStringLiteral("选择投资组合"), pnl1);
-    lbl_Caption->setObjectName(QStringLiteral("lbl_Caption"));
-    plat::Font captionFont = plat::makeFont(QStringLiteral("宋体"), 12);
-    captionFont.setBold(true);
-    lbl_Caption->setFont(captionFont);
-    // The designed box is 124 by 12; the text gets the height its font needs.
-    lbl_Caption->move(53, 17);
-    lbl_Caption->adjustSize();
-    lbl_Caption->resize(qMax(124, lbl_Caption->width()), lbl_Caption->height());
+    lbl_Caption = NewDialogCaption(pnl1, QStringLiteral("选择投资组合"), QRect(53, 17, 124, 12));
     column->addWidget(pnl1);
 
     tvCombi = new plat::TreeView(this);
@@ -89,18 +78,10 @@ TCombiChooseForm::TCombiChooseForm(QObject *owner) : plat::Form(owner)
     tvCombi->setEditTriggers(QAbstractItemView::NoEditTriggers);
     column->addWidget(tvCombi, 1);
 
-    pnl3 = new QWidget(this);
-    pnl3->setObjectName(QStringLiteral("pnl3"));
-    pnl3->setFixedHeight(48);
-    btnBtnOk = new plat::Button(QStringLiteral("确定"), pnl3);
-    btnBtnOk->setObjectName(QStringLiteral("btnBtnOk"));
-    btnBtnOk->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton));
-    btnBtnOk->setFixedSize(73, 25);
+    pnl3 = NewPanel(this, "pnl3", 48);
+    btnBtnOk = NewDialogButton(pnl3, "btnBtnOk", QStringLiteral("确定"), true);
     btnBtnOk->onClick = plat::Event<void(QObject *)>(this, &TCombiChooseForm::btnBtnOkClick);
-    btnClose = new plat::Button(QStringLiteral("取消"), pnl3);
-    btnClose->setObjectName(QStringLiteral("btnClose"));
-    btnClose->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
-    btnClose->setFixedSize(73, 25);
+    btnClose = NewDialogButton(pnl3, "btnClose", QStringLiteral("取消"), false);
     btnClose->setCancel(true);
     btnClose->setModalResult(plat::mrCancel);
     // Designed at (109, 15) and (197, 15) in a panel 310 wide.

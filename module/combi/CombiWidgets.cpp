@@ -1,8 +1,24 @@
 #include "module/combi/CombiWidgets.h"
 
+#include "platform/data/Variant.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Form.h"
+#include "platform/ui/Graphics.h"
+
+#include <QHBoxLayout>
 #include <QPainter>
+#include <QStyle>
 
 namespace duredoz {
+
+QWidget *NewPanel(QWidget *parent, const char *name, int height)
+{
+    auto *p = new QWidget(parent);
+    p->setObjectName(QLatin1String(name));
+    if (height > 0)
+        p->setFixedHeight(height);
+    return p;
+}
 
 QPixmap DialogBitmap()
 {
@@ -35,6 +51,36 @@ QLabel *NewDialogPicture(QWidget *parent, const QRect &geometry)
     return l;
 }
 
+QLabel *NewDialogCaption(QWidget *parent, const QString &text, const QRect &designed)
+{
+    auto *l = new QLabel(text, parent);
+    l->setObjectName(QStringLiteral("lbl_Caption"));
+    plat::Font font = plat::makeFont(QStringLiteral("宋体"), 12);
+    font.setBold(true);
+    l->setFont(font);
+    l->move(designed.topLeft());
+    l->adjustSize();
+    l->resize(qMax(designed.width(), l->width()), qMax(designed.height(), l->height()));
+    return l;
+}
+
+plat::Button *NewDialogButton(QWidget *parent, const char *name, const QString &caption, bool ok)
+{
+    auto *b = new plat::Button(caption, parent);
+    b->setObjectName(QLatin1String(name));
+    b->setIcon(b->style()->standardIcon(ok ? QStyle::SP_DialogOkButton : QStyle::SP_DialogCancelButton));
+    b->setFixedSize(73, 25);
+    return b;
+}
+
+QLabel *NewLabel(const QString &text, QWidget *parent, int x, int y)
+{
+    auto *l = new QLabel(text, parent);
+    l->move(x, y);
+    l->adjustSize();
+    return l;
+}
+
 QFrame *NewBevel(QWidget *parent, const QRect &geometry)
 {
     auto *f = new QFrame(parent);
@@ -43,27 +89,6 @@ QFrame *NewBevel(QWidget *parent, const QRect &geometry)
     f->setGeometry(geometry);
     return f;
 }
-
-} // namespace duredoz
-
-#include "platform/data/Variant.h"
-#include "platform/ui/Application.h"
-
-namespace duredoz {
-
-void ReportError(const std::exception &e)
-{
-    const auto *de = dynamic_cast<const plat::DataError *>(&e);
-    const QString text = de ? de->message() : QString::fromUtf8(e.what());
-    const QString title = plat::Application::instance() ? plat::Application::instance()->title() : QString();
-    plat::messageBox(text, title, plat::mbOk | plat::mbIconError);
-}
-
-} // namespace duredoz
-
-#include <QHBoxLayout>
-
-namespace duredoz {
 
 void AnchorButtons(QWidget *panel, const QList<QWidget *> &buttons, int top, int spacing, int rightMargin,
                    int bottomMargin)
@@ -74,6 +99,14 @@ void AnchorButtons(QWidget *panel, const QList<QWidget *> &buttons, int top, int
     row->addStretch(1);
     for (QWidget *b : buttons)
         row->addWidget(b, 0, Qt::AlignBottom);
+}
+
+void ReportError(const std::exception &e)
+{
+    const auto *de = dynamic_cast<const plat::DataError *>(&e);
+    const QString text = de ? de->message() : QString::fromUtf8(e.what());
+    const QString title = plat::Application::instance() ? plat::Application::instance()->title() : QString();
+    plat::messageBox(text, title, plat::mbOk | plat::mbIconError);
 }
 
 } // namespace duredoz

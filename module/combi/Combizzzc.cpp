@@ -14,7 +14,6 @@
 #include "platform/ui/Graphics.h"
 
 #include <QLabel>
-#include <QStyle>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -25,14 +24,6 @@ TqxPortNode *TransferPortNode = nullptr;
 double TransferDate = 0;
 
 namespace {
-
-QLabel *NewLabel(const QString &text, QWidget *parent, int x, int y)
-{
-    auto *l = new QLabel(text, parent);
-    l->move(x, y);
-    l->adjustSize();
-    return l;
-}
 
 TqxComboBoxValue *NewCombo(QWidget *parent, int x, int y)
 {
@@ -78,40 +69,21 @@ TCombizzzcForm::TCombizzzcForm(QObject *owner) : plat::Form(owner)
     column->setContentsMargins(4, 4, 4, 4);
     column->setSpacing(0);
 
-    pnl1 = new QWidget(this);
-    pnl1->setObjectName(QStringLiteral("pnl1"));
-    pnl1->setFixedHeight(48);
+    pnl1 = NewPanel(this, "pnl1", 48);
     img1 = NewDialogPicture(pnl1, QRect(8, 4, 32, 40));
     img1->setObjectName(QStringLiteral("img1"));
-    lbl_Caption = new QLabel(QStringLiteral("选择组合资产转入账套"), pnl1);
-    lbl_Caption->setObjectName(QStringLiteral("lbl_Caption"));
-    plat::Font captionFont = plat::makeFont(QStringLiteral("宋体"), 12);
-    captionFont.setBold(true);
-    lbl_Caption->setFont(captionFont);
-    // Designed 132 by 12 with a fixed size; wide enough that the bold text is never cut.
-    lbl_Caption->move(53, 8);
-    lbl_Caption->adjustSize();
-    lbl_Caption->resize(qMax(132, lbl_Caption->width()), qMax(12, lbl_Caption->height()));
+    lbl_Caption = NewDialogCaption(pnl1, QStringLiteral("选择组合资产转入账套"), QRect(53, 8, 132, 12));
 
-    pnl2 = new QWidget(this);
-    pnl2->setObjectName(QStringLiteral("pnl2"));
-    pnl2->setFixedHeight(48);
-    btn1 = new plat::Button(QStringLiteral("确定"), pnl2);
-    btn1->setObjectName(QStringLiteral("btn1"));
-    btn1->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton));
-    btn1->setFixedSize(73, 25);
+    pnl2 = NewPanel(this, "pnl2", 48);
+    btn1 = NewDialogButton(pnl2, "btn1", QStringLiteral("确定"), true);
     btn1->onClick = plat::Event<void(QObject *)>(this, &TCombizzzcForm::btn1Click);
-    btn2 = new plat::Button(QStringLiteral("取消"), pnl2);
-    btn2->setObjectName(QStringLiteral("btn2"));
-    btn2->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
-    btn2->setFixedSize(73, 25);
+    btn2 = NewDialogButton(pnl2, "btn2", QStringLiteral("取消"), false);
     btn2->setCancel(true);
     btn2->setModalResult(plat::mrCancel);
     // Designed at (127, 15) and (215, 15) in a panel 320 wide.
     AnchorButtons(pnl2, {btn1, btn2}, 15, 215 - 127 - 73, 320 - 215 - 73, 48 - 15 - 25);
 
-    pnl3 = new QWidget(this);
-    pnl3->setObjectName(QStringLiteral("pnl3"));
+    pnl3 = NewPanel(this, "pnl3", 0);
     pnl3->setMinimumHeight(276);
     lbl5 = NewLabel(QStringLiteral("划出信息："), pnl3, 8, 8);
     bvl1 = NewBevel(pnl3, QRect(4, 28, 449, 2));

@@ -16,6 +16,7 @@
 #include "platform/ui/Menu.h"
 #include "platform/ui/ToolBar.h"
 
+#include <QFontMetrics>
 #include <QLabel>
 
 using namespace combitest;
@@ -234,6 +235,13 @@ TEST_F(CombiAdjustTest, RealAnswerIsListedFormattedSortedAndCaptioned)
                              u"1,234,567.89|CNY|未调整");
     EXPECT_EQ(gridRow(w, 3).section(u'|', 4, 5), u"600036|招商银行");
     EXPECT_EQ(gridRow(w, 3).section(u'|', 8, 9), u"1,500,000.50|10,000.00");
+    // Amounts wider than the designed width widen their column; the others keep it.
+    plat::ColumnEh *fairValue = w->FindGridColumn(QStringLiteral("en_ybgzzz"));
+    EXPECT_GT(fairValue->width(), QFontMetrics(fairValue->font()).horizontalAdvance(QStringLiteral("1,234,567.89")));
+    EXPECT_EQ(w->FindGridColumn(QStringLiteral("en_yblx"))->width(), 82);
+    // Code captions are never cut.
+    plat::ColumnEh *type = w->FindGridColumn(QStringLiteral("l_tzlx"));
+    EXPECT_GT(type->width(), QFontMetrics(type->font()).horizontalAdvance(QStringLiteral("可供出售")));
 }
 
 struct FailureCase {
