@@ -264,15 +264,11 @@ void TCombiAdjustForm::LoadHoldings()
     if (!AccountSetId(CurrentPortfolio->FParentCode, fundId))
         return;
     const QString param = CombiListParam(fundId, CurrentPortfolio->FCode, qxDateToStr(dtpywrq->dateTime()));
-    plat::Variant result;
-    QString errorText;
-    if (qxfa::BussinessMethod(QStringLiteral("CombiCC_List"), param, result, errorText) < 0) {
-        if (!errorText.isEmpty())
-            qxMsgBox(errorText, QStringLiteral("获取资金划出列表"), 48);
+    const std::optional<QString> answer = CallForList(QStringLiteral("CombiCC_List"), param, QStringLiteral("获取资金划出列表"));
+    if (!answer)
         return;
-    }
     plat::RecordsetPtr rs;
-    if (!qxfa::XmlToRecordSet(result.toString(), rs) || !rs)
+    if (!qxfa::XmlToRecordSet(*answer, rs) || !rs)
         return;
 
     // One repaint for the new rows, their formats and their order.

@@ -109,15 +109,11 @@ void TCombiChooseForm::FormCreate()
 void TCombiChooseForm::InitLeftControl()
 {
     const QString param = BuildModuleParam(ChooseFundID);
-    plat::Variant result;
-    QString errorText;
-    if (qxfa::BussinessMethod(QStringLiteral("Account_List_User1"), param, result, errorText) < 0) {
-        if (!errorText.isEmpty())
-            qxMsgBox(errorText, QStringLiteral("获取账套信息"), 48);
+    const std::optional<QString> answer = CallForList(QStringLiteral("Account_List_User1"), param, QStringLiteral("获取账套信息"));
+    if (!answer)
         return;
-    }
     qxfa::ITreeDataPtr root;
-    if (!qxfa::XmlDataToXmlTree(result.toString(), QStringLiteral("VC_SJCODE"), QStringLiteral("VC_CODE"),
+    if (!qxfa::XmlDataToXmlTree(*answer, QStringLiteral("VC_SJCODE"), QStringLiteral("VC_CODE"),
                                 plat::Variant(0), root)
         || !root)
         return;

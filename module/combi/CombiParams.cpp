@@ -1,5 +1,8 @@
 #include "module/combi/CombiParams.h"
 
+#include "hostlibs/qxfa/DllInterface.h"
+#include "hostlibs/qxlib/qxFunctions.h"
+
 namespace duredoz {
 
 QString XmlEscaped(const QString &text)
@@ -37,6 +40,18 @@ QString CombiTransferParam(int fundIdZc, const QString &combiId, int fundIdZr, i
     return QStringLiteral("<Param FundID_ZC=\"") + QString::number(fundIdZc) + QStringLiteral("\"  CombiID=\"") + XmlEscaped(combiId)
         + QStringLiteral("\" FundID_ZR=\"") + QString::number(fundIdZr) + QStringLiteral("\" a_l_jgtype=\"") + QString::number(priceMode)
         + QStringLiteral("\" ywrq=\"") + QString::number(ywrq) + QStringLiteral("\" />");
+}
+
+std::optional<QString> CallForList(const QString &method, const QString &param, const QString &caption)
+{
+    plat::Variant result;
+    QString errorText;
+    if (qxfa::BussinessMethod(method, param, result, errorText) < 0) {
+        if (!errorText.isEmpty())
+            qxMsgBox(errorText, caption, 48);
+        return std::nullopt;
+    }
+    return result.toString();
 }
 
 bool AccountSetId(const QString &text, int &id)

@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace duredoz {
 
 // Text escaped for an attribute value in double quotes: & < > " '.
@@ -17,6 +19,11 @@ QString CombiRecordParam(int fundId, const QString &combiId, int ywrq);
 // "CombiCC_ZC": giving and receiving account sets, the price mode (1 market value, 2 cost)
 // and the date as a day number. Two blanks follow the first attribute, as the host expects.
 QString CombiTransferParam(int fundIdZc, const QString &combiId, int fundIdZr, int priceMode, int ywrq);
+
+// Calls a business method for a list. On failure the host's error text, when there is one,
+// is shown in a warning box with that caption, and the answer is empty; otherwise the
+// answer's text.
+std::optional<QString> CallForList(const QString &method, const QString &param, const QString &caption);
 
 // A decimal integer held as text (blanks around it allowed); false when it is none or does
 // not fit 32 bits. Account-set codes travel this way.

@@ -159,15 +159,11 @@ void TCombizzzcForm::LoadTargetAccountSets(int FundID)
     cbHRZT->Values().clear();
 
     const QString param = BuildModuleParam(FundID);
-    plat::Variant result;
-    QString errorText;
-    if (qxfa::BussinessMethod(QStringLiteral("Get_HrZtList1"), param, result, errorText) < 0) {
-        if (!errorText.isEmpty())
-            qxMsgBox(errorText, QStringLiteral("获取划入帐套"), 48);
+    const std::optional<QString> answer = CallForList(QStringLiteral("Get_HrZtList1"), param, QStringLiteral("获取划入帐套"));
+    if (!answer)
         return;
-    }
     plat::RecordsetPtr rs;
-    if (qxfa::XmlToRecordSet(result.toString(), rs) && rs && rs->recordCount() > 0) {
+    if (qxfa::XmlToRecordSet(*answer, rs) && rs && rs->recordCount() > 0) {
         plat::UpdateBracket captions(cbHRZT->Items());
         plat::UpdateBracket values(cbHRZT->Values());
         for (rs->moveFirst(); !rs->eof(); rs->moveNext()) {
