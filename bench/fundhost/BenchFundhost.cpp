@@ -13,6 +13,10 @@
 
 #include <benchmark/benchmark.h>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -168,6 +172,13 @@ void ratio(const char *name, double value, const char *op, double limit)
 
 int main(int argc, char **argv)
 {
+#if defined(__GLIBC__)
+    // Fixed heap thresholds, as in the data benchmarks: a 100,000-row answer is some 90 MB of
+    // text, beyond glibc's largest automatic mmap threshold, so otherwise every call pays for
+    // fresh zeroed pages and what ran before decides the figure.
+    mallopt(M_MMAP_THRESHOLD, 512 << 20);
+    mallopt(M_TRIM_THRESHOLD, 1024 << 20);
+#endif
     QCoreApplication app(argc, argv);
     bool quick = false;
     std::vector<char *> args;
