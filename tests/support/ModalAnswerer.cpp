@@ -89,25 +89,35 @@ ModalAnswerer &ModalAnswerer::run(Step step)
 void ModalAnswerer::poll()
 {
     QWidget *w = QApplication::activeModalWidget();
-    if (!w || !w->isVisible())
+    if (!w || !w->isVisible() || m_busyWidgets.contains(QPointer<QWidget>(w)))
         return;
-    // One answer per tick: the window may need a paint or layout pass in between.
-    m_timer.stop();
+    // One answer per tick: the window may need a paint or layout pass in between. The
+    // timer keeps running, so a step that opens another modal window (a button whose
+    // handler shows a message box) gets that window answered from the nested loop.
     Seen s = describe(w);
+    QPointer<QWidget> target(w);
     if (m_steps.isEmpty()) {
         s.expected = false;
         m_seen.append(s);
         QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
         QApplication::sendEvent(w, &esc);
-        if (w->isVisible())
-            if (auto *d = qobject_cast<QDialog *>(w))
+        if (target && target->isVisible())
+            if (auto *d = qobject_cast<QDialog *>(target.data()))
                 d->reject();
-    } else {
-        m_seen.append(s);
-        Step step = m_steps.takeFirst();
-        step(w);
+        return;
     }
-    m_timer.start();
+    m_seen.append(s);
+    Step step = m_steps.takeFirst();
+    // Answers for windows opened inside this step come from nested polls; this window
+    // waits until the step has returned.
+    // Run outside this timer's slot: Qt does not fire a timer again while its own slot
+    // is still running, which a nested modal loop inside the step would need.
+    m_busyWidgets.append(target);
+    QTimer::singleShot(0, this, [this, target, step] {
+        if (target)
+            step(target);
+        m_busyWidgets.removeAll(target);
+    });
 }
 
 bool ModalAnswerer::waitDone()

@@ -9,7 +9,9 @@
 //     EXPECT_EQ(answers.seen()[0].text, u"请选择投资组合！");
 //
 // A timer polls QApplication::activeModalWidget() (nested modal loops keep timers
-// running) and applies one queued answer per modal window it finds. Every window it
+// running) and applies one queued answer per tick to the modal window it finds; a step
+// that opens a further modal window (a message box from a button's handler) has that
+// window answered by the next queued answer while the step waits. Every window it
 // answers is recorded: its title, its text (message boxes) and its class name. A modal
 // window that appears when nothing is queued is recorded as unexpected and closed with
 // Esc, so a test never hangs; waitDone() gives up after the timeout.
@@ -59,6 +61,7 @@ private:
     QTimer m_timer;
     QList<Step> m_steps;
     QList<Seen> m_seen;
+    QList<QPointer<QWidget>> m_busyWidgets; // windows whose step is still running
     int m_timeoutMs;
 };
 

@@ -267,3 +267,28 @@ TEST(FontTest, WindowsFontNamesRenderChinese)
 }
 
 } // namespace
+
+namespace {
+
+TEST(ModalAnswererTest, AnswersAMessageBoxOpenedByAStep)
+{
+    // Given a dialog whose OK button warns first and closes only on the second press
+    TwoButtonForm form(nullptr);
+    int presses = 0;
+    form.ok->onClick = [&](QObject *) {
+        if (++presses == 1)
+            messageBox(QStringLiteral("请选择投资组合！"), QStringLiteral("提示"), 48);
+        else
+            form.setModalResult(mrOk);
+    };
+    ModalAnswerer answers;
+    answers.pressButton(QStringLiteral("确定")).answerMessage(idOk).pressButton(QStringLiteral("确定"));
+    // When it runs, the nested box is answered and the dialog closes on the second press
+    EXPECT_EQ(form.showModal(), mrOk);
+    EXPECT_EQ(answers.pending(), 0);
+    ASSERT_EQ(answers.seen().size(), 3);
+    EXPECT_EQ(answers.seen()[1].text, QStringLiteral("请选择投资组合！"));
+    EXPECT_EQ(answers.seen()[2].title, QStringLiteral("选择投资组合"));
+}
+
+} // namespace
