@@ -145,6 +145,24 @@ TEST_F(CombiChooseTest, FailedAccountListOpensAnEmptyTree)
     }
 }
 
+TEST_F(CombiChooseTest, UnusableModuleInformationIsReportedAndTheTreeStaysEmpty)
+{
+    service.info.clear();
+    int nodes = -1;
+    testsupport::ModalAnswerer answers;
+    answers.answerMessage(plat::idOk).run([&](QWidget *w) {
+        nodes = qobject_cast<TCombiChooseForm *>(w)->tvCombi->nodeCount();
+        pressCancel()(w);
+    });
+    EXPECT_EQ(duredoz::ChoosePortfolio(0), nullptr);
+    EXPECT_TRUE(answers.waitDone());
+    ASSERT_EQ(answers.seen().size(), 2);
+    EXPECT_EQ(answers.seen()[0].title, plat::Application::instance()->title());
+    EXPECT_FALSE(answers.seen()[0].text.isEmpty());
+    EXPECT_EQ(nodes, 0);
+    EXPECT_TRUE(service.calls.isEmpty());
+}
+
 TEST_F(CombiChooseTest, AssignCopiesTypeCodeAndName)
 {
     TqxPortNode source, target;

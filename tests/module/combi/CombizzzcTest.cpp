@@ -267,3 +267,39 @@ TEST_F(CombizzzcTest, TransferEscapesThePortfolioCode)
     EXPECT_EQ(service.callsOf(kTransfer)[0].param,
               u"<Param FundID_ZC=\"5\"  CombiID=\"A&quot;&lt;&amp;\" FundID_ZR=\"7\" a_l_jgtype=\"1\" ywrq=\"39532\" />");
 }
+
+TEST_F(CombizzzcTest, NoReceiversLeaveTheListEmptyWithoutMessage)
+{
+    service.answer(kReceivers, {0, rowset({"L_ID:int", "VC_NAME"}, {}), {}});
+    testsupport::ModalAnswerer answers;
+    int receivers = -1, index = 0;
+    answers.run(onDialog([&](TCombizzzcForm *d) {
+        receivers = d->cbHRZT->count();
+        index = d->cbHRZT->ItemIndex();
+        d->btn2->click();
+    }));
+    duredoz::TransferHoldings(node, march25At18());
+    EXPECT_TRUE(answers.waitDone());
+    EXPECT_EQ(receivers, 0);
+    EXPECT_EQ(index, -1);
+    EXPECT_TRUE(messages(answers).isEmpty());
+}
+
+TEST_F(CombizzzcTest, UnusableModuleInformationIsReportedAndTheDialogStillOpens)
+{
+    service.info.clear();
+    testsupport::ModalAnswerer answers;
+    int receivers = -1;
+    answers.answerMessage(plat::idOk).run(onDialog([&](TCombizzzcForm *d) {
+        receivers = d->cbHRZT->count();
+        d->btn2->click();
+    }));
+    duredoz::TransferHoldings(node, march25At18());
+    EXPECT_TRUE(answers.waitDone());
+    ASSERT_EQ(answers.seen().size(), 2);
+    EXPECT_EQ(answers.seen()[0].className, u"QMessageBox");
+    EXPECT_EQ(answers.seen()[0].title, plat::Application::instance()->title());
+    EXPECT_FALSE(answers.seen()[0].text.isEmpty());
+    EXPECT_EQ(receivers, 0);
+    EXPECT_TRUE(service.calls.isEmpty());
+}
