@@ -316,3 +316,24 @@ TEST_F(FundhostTest, TransferAtCostCarriesTheAmountsAndCreatesThePortfolio)
     ASSERT_GT(target, 0);
     EXPECT_EQ(scalar(sums.arg(QStringLiteral("positions WHERE l_combi = %1").arg(target))).toString(), given);
 }
+
+TEST_F(FundhostTest, PortfolioCodesWithMarkupTravelAsText)
+{
+    // A code full of XML's special characters, escaped in the parameter text as the
+    // gateway does, reaches the books and comes back unchanged in the answers.
+    const QString code = QStringLiteral("A&B<\"1'>");
+    execSql(QStringLiteral("INSERT INTO portfolios (l_fund, vc_code, vc_name) VALUES (1, ?, '特殊组合')"), {code});
+    const qint64 combi = scalar(QStringLiteral("SELECT l_id FROM portfolios WHERE vc_code = ?"), {code}).toLongLong();
+    execSql(QStringLiteral("INSERT INTO positions SELECT ?, l_security, l_date, en_quantity, en_cost, en_interest,"
+                           " en_int_adjust, en_fv_change FROM positions WHERE l_combi = 1"), {combi});
+
+    ASSERT_EQ(call(QStringLiteral("CombiCC_record"), recordParam(1, code, day())).status, 0);
+    const CallResult list = call(QStringLiteral("CombiCC_List"), listParam(1, code, QStringLiteral("2026-12-21")));
+    ASSERT_EQ(list.status, 0) << list.text.toStdString();
+    ASSERT_GT(list.rs->recordCount(), 0);
+    EXPECT_EQ(list.rs->valueAt(1, list.rs->fieldIndex(u"vc_zhbm")).toString(), code);
+    const CallResult tree = call(QStringLiteral("Account_List_User1"), moduleParam(1));
+    EXPECT_TRUE(rowsOf(tree.rs, {"VC_CODE", "VC_SJCODE"}).contains(code + QStringLiteral("|1")));
+    ASSERT_EQ(call(QStringLiteral("CombiCC_ZC"), transferParam(1, code, 2, 2, day())).status, 0);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM portfolios WHERE l_fund = 2 AND vc_code = ?"), {code}).toInt(), 1);
+}
