@@ -98,7 +98,7 @@ TCombiAdjustForm::TCombiAdjustForm(QObject *owner) : plat::Form(owner)
     setObjectName(QStringLiteral("CombiAdjustForm"));
     setCaption(QStringLiteral("投资组合调整"));
     setFormFont(plat::makeFont(QStringLiteral("MS Sans Serif"), 11));
-    setClientSize(959, 643);
+    setClientSize(Px(959), Px(643));
 
     adodsCombi = new plat::DataSet(this);
     adodsCombi->setObjectName(QStringLiteral("adodsCombi"));
@@ -108,7 +108,6 @@ TCombiAdjustForm::TCombiAdjustForm(QObject *owner) : plat::Form(owner)
 
     ToolBar1 = new plat::ToolBar(this);
     ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
-    ToolBar1->setFixedHeight(39);
     ToolBar1->setFlat(true);
     ToolBar1->setShowCaptions(true);
     ToolBar1->setButtonSize(79, 36);
@@ -130,19 +129,19 @@ TCombiAdjustForm::TCombiAdjustForm(QObject *owner) : plat::Form(owner)
 
     pnl1 = new QWidget(this);
     pnl1->setObjectName(QStringLiteral("pnl1"));
-    pnl1->setFixedHeight(37);
+    pnl1->setFixedHeight(Px(37));
     lbl2 = NewLabel(QStringLiteral("帐套选择："), pnl1, 16, 11);
     lbl2->setObjectName(QStringLiteral("lbl2"));
     cbbZT = new TqxComboBoxValue(pnl1);
     cbbZT->setObjectName(QStringLiteral("cbbZT"));
     cbbZT->SetStyle(TqxComboBoxValue::csDropDownList);
     cbbZT->SetDropDownCount(16);
-    cbbZT->setGeometry(75, 7, 179, 21);
+    cbbZT->setGeometry(Px(QRect(75, 7, 179, 21)));
     lbl1 = NewLabel(QStringLiteral("业务日期："), pnl1, 272, 11);
     lbl1->setObjectName(QStringLiteral("lbl1"));
     dtpywrq = new plat::DateTimePicker(pnl1);
     dtpywrq->setObjectName(QStringLiteral("dtpywrq"));
-    dtpywrq->setGeometry(331, 7, 105, 21);
+    dtpywrq->setGeometry(Px(QRect(331, 7, 105, 21)));
     bvl1 = NewBevel(pnl1, QRect(0, 35, 4000, 2));
     bvl1->setObjectName(QStringLiteral("bvl1"));
 
@@ -199,7 +198,7 @@ void TCombiAdjustForm::AddGridColumns()
         if (!first)
             c->title()->setAlignment(Qt::AlignCenter);
         if (spec.width > 0)
-            c->setWidth(spec.width);
+            c->setWidth(Px(spec.width));
         if (spec.kind == ColumnSpec::Amount)
             c->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         if (first)

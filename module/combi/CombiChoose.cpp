@@ -60,7 +60,7 @@ TCombiChooseForm::TCombiChooseForm(QObject *owner) : plat::Form(owner)
     setFormFont(plat::makeFont(QStringLiteral("MS Sans Serif"), 11));
     setBorderStyle(plat::BorderStyle::Dialog);
     setPosition(plat::FormPosition::MainFormCenter);
-    setClientSize(310, 344);
+    setClientSize(Px(310), Px(344));
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -74,7 +74,7 @@ TCombiChooseForm::TCombiChooseForm(QObject *owner) : plat::Form(owner)
 
     tvCombi = new plat::TreeView(this);
     tvCombi->setObjectName(QStringLiteral("tvCombi"));
-    tvCombi->setIndentation(19);
+    tvCombi->setIndentation(Px(19));
     tvCombi->setEditTriggers(QAbstractItemView::NoEditTriggers);
     column->addWidget(tvCombi, 1);
 

@@ -4,6 +4,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Form.h"
 #include "platform/ui/Graphics.h"
+#include "platform/ui/Screen.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -11,12 +12,22 @@
 
 namespace duredoz {
 
+int Px(int designed)
+{
+    return plat::Screen::scaled(designed);
+}
+
+QRect Px(const QRect &designed)
+{
+    return QRect(Px(designed.x()), Px(designed.y()), Px(designed.width()), Px(designed.height()));
+}
+
 QWidget *NewPanel(QWidget *parent, const char *name, int height)
 {
     auto *p = new QWidget(parent);
     p->setObjectName(QLatin1String(name));
     if (height > 0)
-        p->setFixedHeight(height);
+        p->setFixedHeight(Px(height));
     return p;
 }
 
@@ -45,9 +56,9 @@ QPixmap DialogBitmap()
 QLabel *NewDialogPicture(QWidget *parent, const QRect &geometry)
 {
     auto *l = new QLabel(parent);
-    l->setGeometry(geometry);
+    l->setGeometry(Px(geometry));
     l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    l->setPixmap(DialogBitmap().scaled(geometry.size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    l->setPixmap(DialogBitmap().scaled(l->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
     return l;
 }
 
@@ -58,9 +69,9 @@ QLabel *NewDialogCaption(QWidget *parent, const QString &text, const QRect &desi
     plat::Font font = plat::makeFont(QStringLiteral("宋体"), 12);
     font.setBold(true);
     l->setFont(font);
-    l->move(designed.topLeft());
+    l->move(Px(designed.x()), Px(designed.y()));
     l->adjustSize();
-    l->resize(qMax(designed.width(), l->width()), qMax(designed.height(), l->height()));
+    l->resize(qMax(Px(designed.width()), l->width()), qMax(Px(designed.height()), l->height()));
     return l;
 }
 
@@ -69,14 +80,14 @@ plat::Button *NewDialogButton(QWidget *parent, const char *name, const QString &
     auto *b = new plat::Button(caption, parent);
     b->setObjectName(QLatin1String(name));
     b->setIcon(b->style()->standardIcon(ok ? QStyle::SP_DialogOkButton : QStyle::SP_DialogCancelButton));
-    b->setFixedSize(73, 25);
+    b->setFixedSize(Px(73), Px(25));
     return b;
 }
 
 QLabel *NewLabel(const QString &text, QWidget *parent, int x, int y)
 {
     auto *l = new QLabel(text, parent);
-    l->move(x, y);
+    l->move(Px(x), Px(y));
     l->adjustSize();
     return l;
 }
@@ -86,7 +97,7 @@ QFrame *NewBevel(QWidget *parent, const QRect &geometry)
     auto *f = new QFrame(parent);
     f->setFrameShape(QFrame::HLine);
     f->setFrameShadow(QFrame::Sunken);
-    f->setGeometry(geometry);
+    f->setGeometry(Px(geometry));
     return f;
 }
 
@@ -94,8 +105,8 @@ void AnchorButtons(QWidget *panel, const QList<QWidget *> &buttons, int top, int
                    int bottomMargin)
 {
     auto *row = new QHBoxLayout(panel);
-    row->setContentsMargins(0, top, rightMargin, bottomMargin);
-    row->setSpacing(spacing);
+    row->setContentsMargins(0, Px(top), Px(rightMargin), Px(bottomMargin));
+    row->setSpacing(Px(spacing));
     row->addStretch(1);
     for (QWidget *b : buttons)
         row->addWidget(b, 0, Qt::AlignBottom);

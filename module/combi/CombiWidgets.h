@@ -16,6 +16,11 @@ class Button;
 
 namespace duredoz {
 
+// The windows are designed at 96 dots per inch; their measures grow with the screen's, as
+// their fonts do. Every helper below takes designed measures.
+int Px(int designed);
+QRect Px(const QRect &designed);
+
 // A panel of a fixed height (0: any), named.
 QWidget *NewPanel(QWidget *parent, const char *name, int height);
 

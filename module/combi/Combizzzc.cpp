@@ -30,8 +30,8 @@ TqxComboBoxValue *NewCombo(QWidget *parent, int x, int y)
     auto *c = new TqxComboBoxValue(parent);
     c->SetStyle(TqxComboBoxValue::csDropDownList);
     c->SetDropDownCount(16);
-    c->SetItemHeight(13);
-    c->setGeometry(x, y, 190, 21);
+    c->SetItemHeight(Px(13));
+    c->setGeometry(Px(QRect(x, y, 190, 21)));
     return c;
 }
 
@@ -61,12 +61,12 @@ TCombizzzcForm::TCombizzzcForm(QObject *owner) : plat::Form(owner)
     setFormFont(plat::makeFont(QStringLiteral("MS Sans Serif"), 11));
     setBorderStyle(plat::BorderStyle::Dialog);
     setPosition(plat::FormPosition::MainFormCenter);
-    setClientSize(328, 380);
+    setClientSize(Px(328), Px(380));
     setBackgroundRole(QPalette::Button);
     setAutoFillBackground(true);
 
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(4, 4, 4, 4);
+    column->setContentsMargins(Px(4), Px(4), Px(4), Px(4));
     column->setSpacing(0);
 
     pnl1 = NewPanel(this, "pnl1", 48);
@@ -84,7 +84,7 @@ TCombizzzcForm::TCombizzzcForm(QObject *owner) : plat::Form(owner)
     AnchorButtons(pnl2, {btn1, btn2}, 15, 215 - 127 - 73, 320 - 215 - 73, 48 - 15 - 25);
 
     pnl3 = NewPanel(this, "pnl3", 0);
-    pnl3->setMinimumHeight(276);
+    pnl3->setMinimumHeight(Px(276));
     lbl5 = NewLabel(QStringLiteral("划出信息："), pnl3, 8, 8);
     bvl1 = NewBevel(pnl3, QRect(4, 28, 449, 2));
     lbl1 = NewLabel(QStringLiteral("划出帐套："), pnl3, 32, 49);
@@ -98,7 +98,7 @@ TCombizzzcForm::TCombizzzcForm(QObject *owner) : plat::Form(owner)
     lbl2 = NewLabel(QStringLiteral("业务日期："), pnl3, 32, 112);
     dtpYWRQ = new plat::DateTimePicker(pnl3);
     dtpYWRQ->setObjectName(QStringLiteral("dtpYWRQ"));
-    dtpYWRQ->setGeometry(91, 110, 190, 20);
+    dtpYWRQ->setGeometry(Px(QRect(91, 110, 190, 20)));
     dtpYWRQ->setReadOnly(true);
     MakeReadOnly(dtpYWRQ);
     bvl3 = NewBevel(pnl3, QRect(5, 148, 449, 2));
