@@ -337,7 +337,7 @@ FundServices::AccountSet FundServices::usableAccountSet(int id, const QString &r
         throw ServiceError(QStringLiteral("%1 %2 不存在").arg(role).arg(id));
     AccountSet s{q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toString()};
     if (q.value(3).toInt() == 0)
-        throw ServiceError(QStringLiteral("用户“%1”无权使用%2 %3_%4").arg(m_userName, role).arg(s.id).arg(s.name));
+        throw ServiceError(QStringLiteral("用户“%1”无权使用%2 %3").arg(m_userName, role).arg(s.id));
     return s;
 }
 
