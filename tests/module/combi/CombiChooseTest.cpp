@@ -109,6 +109,23 @@ TEST_F(CombiChooseTest, TreeMirrorsTheAnswerDepthFirst)
     EXPECT_FALSE(windows[0]->isVisible());
 }
 
+TEST_F(CombiChooseTest, EveryCallBuildsAFreshTreeAndEarlierNodesStayReadable)
+{
+    testsupport::ModalAnswerer answers;
+    answers.run(chooseAndOk(QStringLiteral("A01")));
+    TqxPortNode *first = duredoz::ChoosePortfolio(0);
+    answers.run(chooseAndOk(QStringLiteral("A02")));
+    TqxPortNode *second = duredoz::ChoosePortfolio(1);
+    EXPECT_TRUE(answers.waitDone());
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(first, second);
+    EXPECT_EQ(first->FCode, u"A01");
+    EXPECT_EQ(second->FCode, u"A02");
+    EXPECT_EQ(service.callsOf(kAccounts).size(), 2);
+    EXPECT_EQ(plat::Application::instance()->ownedWindows().size(), 2);
+}
+
 TEST_F(CombiChooseTest, OkWithoutAPortfolioSaysSoAndStaysOpen)
 {
     testsupport::ModalAnswerer answers;
