@@ -25,7 +25,7 @@ TqxPortNode *CurrentPortfolio = nullptr;
 
 namespace {
 
-struct ColumnSpec {
+struct HoldingColumn {
     const char16_t *field;
     const char16_t *title;
     int width; // -1: the grid's default for the field
@@ -33,24 +33,24 @@ struct ColumnSpec {
 };
 
 // The holdings columns in their order; the first is the hidden row key.
-const ColumnSpec kColumns[] = {
-    {u"l_id", u"编号", -1, ColumnSpec::Text},
-    {u"l_ztbh", u"账套编号", 77, ColumnSpec::Text},
-    {u"vc_fund_code", u"基金代码", 65, ColumnSpec::Text},
-    {u"vc_zhbm", u"组合编码", 84, ColumnSpec::Text},
-    {u"d_ywrq", u"业务日期", -1, ColumnSpec::Text},
-    {u"vc_zqdm", u"证券代码", 68, ColumnSpec::Text},
-    {u"vc_zqjc", u"证券名称", 65, ColumnSpec::Text},
-    {u"l_sclb", u"市场类别", -1, ColumnSpec::Code},
-    {u"l_tzlx", u"投资类型", -1, ColumnSpec::Code},
-    {u"en_ybcb", u"成本", 73, ColumnSpec::Amount},
-    {u"EN_QUANTITY", u"持仓数量", 79, ColumnSpec::Amount},
-    {u"vc_sx", u"属性", 62, ColumnSpec::Text},
-    {u"en_yblx", u"应收利息", 82, ColumnSpec::Amount},
-    {u"en_ybzyj", u"利息调整", 84, ColumnSpec::Amount},
-    {u"en_ybgzzz", u"公允价值变动", 80, ColumnSpec::Amount},
-    {u"vc_jsbz", u"结算币种", 67, ColumnSpec::Text},
-    {u"c_finish", u"处理标志", -1, ColumnSpec::Code},
+const HoldingColumn kColumns[] = {
+    {u"l_id", u"编号", -1, HoldingColumn::Text},
+    {u"l_ztbh", u"账套编号", 77, HoldingColumn::Text},
+    {u"vc_fund_code", u"基金代码", 65, HoldingColumn::Text},
+    {u"vc_zhbm", u"组合编码", 84, HoldingColumn::Text},
+    {u"d_ywrq", u"业务日期", -1, HoldingColumn::Text},
+    {u"vc_zqdm", u"证券代码", 68, HoldingColumn::Text},
+    {u"vc_zqjc", u"证券名称", 65, HoldingColumn::Text},
+    {u"l_sclb", u"市场类别", -1, HoldingColumn::Code},
+    {u"l_tzlx", u"投资类型", -1, HoldingColumn::Code},
+    {u"en_ybcb", u"成本", 73, HoldingColumn::Amount},
+    {u"EN_QUANTITY", u"持仓数量", 79, HoldingColumn::Amount},
+    {u"vc_sx", u"属性", 62, HoldingColumn::Text},
+    {u"en_yblx", u"应收利息", 82, HoldingColumn::Amount},
+    {u"en_ybzyj", u"利息调整", 84, HoldingColumn::Amount},
+    {u"en_ybgzzz", u"公允价值变动", 80, HoldingColumn::Amount},
+    {u"vc_jsbz", u"结算币种", 67, HoldingColumn::Text},
+    {u"c_finish", u"处理标志", -1, HoldingColumn::Code},
 };
 
 // The amount fields, in the order their display format is set.
@@ -190,16 +190,16 @@ void TCombiAdjustForm::AddGridColumns()
     plat::DBGridEh *grid = CombiBlFrame->DBGridEh1();
     const plat::Font cellFont = plat::makeFont(QStringLiteral("MS Sans Serif"), 12);
     bool first = true;
-    for (const ColumnSpec &spec : kColumns) {
+    for (const HoldingColumn &col : kColumns) {
         plat::ColumnEh *c = grid->columns()->add();
-        const QString field = QString::fromUtf16(spec.field);
+        const QString field = QString::fromUtf16(col.field);
         c->setFieldName(field);
-        c->title()->setCaption(QString::fromUtf16(spec.title));
+        c->title()->setCaption(QString::fromUtf16(col.title));
         if (!first)
             c->title()->setAlignment(Qt::AlignCenter);
-        if (spec.width > 0)
-            c->setWidth(Px(spec.width));
-        if (spec.kind == ColumnSpec::Amount)
+        if (col.width > 0)
+            c->setWidth(Px(col.width));
+        if (col.kind == HoldingColumn::Amount)
             c->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         if (first)
             c->setVisible(false);
