@@ -148,11 +148,11 @@ TEST_F(CombizzzcTest, OkWithoutPriceModeAsksForOneEveryTime)
 {
     testsupport::ModalAnswerer answers;
     QWidget *focused = nullptr;
-    TCombizzzcForm *dialog = nullptr;
+    QWidget *priceMode = nullptr; // the dialog is gone when the checks run
     for (int i = 0; i < 2; ++i)
         answers.run(priceModeAndOk(-1)).answerMessage(plat::idOk);
     answers.run(onDialog([&](TCombizzzcForm *d) {
-        dialog = d;
+        priceMode = d->cbbms;
         focused = d->focusWidget();
         d->btn2->click();
     }));
@@ -160,8 +160,8 @@ TEST_F(CombizzzcTest, OkWithoutPriceModeAsksForOneEveryTime)
     EXPECT_TRUE(answers.waitDone());
     EXPECT_EQ(messages(answers), (QStringList{"提示|请选择价格模式", "提示|请选择价格模式"}));
     EXPECT_TRUE(service.callsOf(kTransfer).isEmpty());
-    ASSERT_NE(dialog, nullptr);
-    EXPECT_EQ(focused, static_cast<QWidget *>(dialog->cbbms));
+    ASSERT_NE(priceMode, nullptr);
+    EXPECT_EQ(focused, priceMode);
 }
 
 struct TransferAnswerCase {
