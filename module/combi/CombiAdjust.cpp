@@ -280,6 +280,8 @@ void TCombiAdjustForm::LoadHoldings()
     }
     if (adodsCombi->findField(QStringLiteral("vc_zqdm")))
         adodsCombi->setSort(QStringLiteral("vc_zqdm"));
+    // Sorting keeps the record that came first in the answer; a new list starts at its top.
+    adodsCombi->first();
 
     // Large amounts would lose their leading digits in the designed widths.
     for (const char16_t *name : kAmountFields) {

@@ -226,6 +226,7 @@ TEST_F(CombiAdjustTest, RealAnswerIsListedFormattedSortedAndCaptioned)
     ASSERT_TRUE(w->adodsCombi->active());
     ASSERT_EQ(w->adodsCombi->recordCount(), 3);
     EXPECT_EQ(w->adodsCombi->sort(), u"vc_zqdm");
+    EXPECT_EQ(w->adodsCombi->recNo(), 1); // the new list starts at its top
     for (const char *name : {"EN_QUANTITY", "en_ybzyj", "en_ybgzzz", "en_ybcb", "en_yblx"})
         EXPECT_EQ(w->adodsCombi->findField(QString::fromUtf8(name))->displayFormat(), u",##0.00") << name;
     // Visible columns: account set .. processing flag, in security-code order.
