@@ -14,17 +14,21 @@ namespace {
 struct ButtonAnswer {
     QMessageBox::StandardButton button;
     int answer;
+    const char16_t *caption; // the host speaks Chinese, whatever Qt's translations say
 };
 
 QList<ButtonAnswer> buttonsFor(int flags)
 {
+    const ButtonAnswer ok{QMessageBox::Ok, 1, u"确定"}, cancel{QMessageBox::Cancel, 2, u"取消"},
+        abort{QMessageBox::Abort, 3, u"终止"}, retry{QMessageBox::Retry, 4, u"重试"},
+        ignore{QMessageBox::Ignore, 5, u"忽略"}, yes{QMessageBox::Yes, 6, u"是"}, no{QMessageBox::No, 7, u"否"};
     switch (flags & 0x0F) {
-    case 1: return {{QMessageBox::Ok, 1}, {QMessageBox::Cancel, 2}};
-    case 2: return {{QMessageBox::Abort, 3}, {QMessageBox::Retry, 4}, {QMessageBox::Ignore, 5}};
-    case 3: return {{QMessageBox::Yes, 6}, {QMessageBox::No, 7}, {QMessageBox::Cancel, 2}};
-    case 4: return {{QMessageBox::Yes, 6}, {QMessageBox::No, 7}};
-    case 5: return {{QMessageBox::Retry, 4}, {QMessageBox::Cancel, 2}};
-    default: return {{QMessageBox::Ok, 1}};
+    case 1: return {ok, cancel};
+    case 2: return {abort, retry, ignore};
+    case 3: return {yes, no, cancel};
+    case 4: return {yes, no};
+    case 5: return {retry, cancel};
+    default: return {ok};
     }
 }
 
@@ -45,8 +49,11 @@ int qxMsgBox(const QString &text, const QString &caption, int flags)
 {
     QMessageBox box(iconFor(flags), caption, text, QMessageBox::NoButton, QApplication::activeWindow());
     const QList<ButtonAnswer> buttons = buttonsFor(flags);
-    for (const ButtonAnswer &b : buttons)
-        box.addButton(b.button);
+    for (const ButtonAnswer &b : buttons) {
+        QAbstractButton *button = box.addButton(b.button);
+        button->setText(QString::fromUtf16(b.caption));
+        button->setProperty("answer", b.answer);
+    }
     // The second button is the default when the flags ask for it (MB_DEFBUTTON2).
     const int defaultIndex = (flags & 0x100) && buttons.size() > 1 ? 1 : 0;
     box.setDefaultButton(buttons.at(defaultIndex).button);

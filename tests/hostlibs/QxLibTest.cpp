@@ -299,6 +299,7 @@ TEST(qxMsgBox, Flags48IsAWarningWithOK)
 {
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QString text, title;
+    QString okCaption;
     int buttons = 0;
     onNextModal([&](QWidget *w) {
         auto *box = qobject_cast<QMessageBox *>(w);
@@ -307,6 +308,7 @@ TEST(qxMsgBox, Flags48IsAWarningWithOK)
         text = box->text();
         title = box->windowTitle();
         buttons = int(box->buttons().size());
+        okCaption = box->button(QMessageBox::Ok)->text();
         box->button(QMessageBox::Ok)->click();
     });
     EXPECT_EQ(qxMsgBox(QStringLiteral("没有数据"), QStringLiteral("获取账套信息"), 48), 1);
@@ -314,6 +316,7 @@ TEST(qxMsgBox, Flags48IsAWarningWithOK)
     EXPECT_EQ(text, QStringLiteral("没有数据"));
     EXPECT_EQ(title, QStringLiteral("获取账套信息"));
     EXPECT_EQ(buttons, 1);
+    EXPECT_EQ(okCaption, QStringLiteral("确定"));
 }
 
 TEST(qxMsgBox, YesNoAnswersWithTheWindowsCodes)
