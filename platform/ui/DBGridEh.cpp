@@ -1234,6 +1234,12 @@ void DBGridEh::keyPressEvent(QKeyEvent *e)
         e->accept();
         return;
     }
+    // The view's own copy would overwrite what a key-down handler put on the clipboard;
+    // the platform's grid copies nothing itself.
+    if (e->matches(QKeySequence::Copy)) {
+        e->accept();
+        return;
+    }
     QTableView::keyPressEvent(e);
 }
 
