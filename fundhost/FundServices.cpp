@@ -145,9 +145,15 @@ plat::Decimal amount(qint64 units)
 }
 
 // Amounts written for the operator, e.g. "1234567.89".
+// Operators read amounts with thousands separators: 160,687,358.13.
 QString amountText(qint64 units)
 {
-    return amount(units).rescaled(2).toString();
+    QString text = amount(units).rescaled(2).toString();
+    const int point = text.indexOf(u'.');
+    const int firstDigit = text.startsWith(u'-') ? 1 : 0;
+    for (int i = (point < 0 ? text.size() : point) - 3; i > firstDigit; i -= 3)
+        text.insert(i, u',');
+    return text;
 }
 
 plat::FieldInfo field(const char *name, plat::FieldType type, int maxLength = -1, bool maybeNull = true)

@@ -1,5 +1,7 @@
 #include "FundhostFixture.h"
 
+#include <QRegularExpression>
+
 #include <pugixml.hpp>
 
 using plat::Decimal;
@@ -283,6 +285,11 @@ TEST_F(FundhostTest, TransferAtMarketValueBooksEachLineOnceAndJournalsIt)
         ++checked;
     }
     EXPECT_EQ(checked, n);
+    // The message's total is the lines' sum, grouped in thousands.
+    const QString shown = r.text.section(QStringLiteral("金额合计 "), 1).chopped(1);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d{1,3}(,\\d{3})+\\.\\d{2}$")).match(shown).hasMatch())
+        << shown.toStdString();
+    EXPECT_EQ(QString(shown).remove(u','), total.rescaled(2).toString());
     EXPECT_EQ(scalar(QStringLiteral("SELECT en_quantity FROM positions WHERE l_combi = ? AND l_date = ?"), {target, d - 3}).toInt(), 50000);
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM positions WHERE l_combi = ?"), {target}).toInt(), n + 2);
 
