@@ -2,6 +2,7 @@
 
 #include "hostlibs/qxfa/TpsADOData.h"
 #include "hostlibs/qxlib/TVariantList.h"
+#include "module/host/HostHelpers.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/Recordset.h"
 #include "platform/ui/Action.h"
@@ -37,6 +38,40 @@ QString trimBlanks(const QString &s)
         --e;
     return s.mid(b, e - b);
 }
+
+// Latin letters only, as the specifications are read.
+QString upperLatin(QString s)
+{
+    for (QChar &c : s) {
+        if (c >= u'a' && c <= u'z')
+            c = QChar(c.unicode() - u'a' + u'A');
+    }
+    return s;
+}
+
+std::optional<int> readInteger(const QString &s)
+{
+    bool ok = false;
+    const int v = s.toInt(&ok);
+    return ok ? std::optional<int>(v) : std::nullopt;
+}
+
+// Boolean text as the platform reads it: TRUE, FALSE or a number (0 is false).
+std::optional<bool> readBoolean(const QString &s)
+{
+    if (s.compare(u"TRUE", Qt::CaseInsensitive) == 0)
+        return true;
+    if (s.compare(u"FALSE", Qt::CaseInsensitive) == 0)
+        return false;
+    bool ok = false;
+    const double v = s.toDouble(&ok);
+    return ok ? std::optional<bool>(v != 0) : std::nullopt;
+}
+
+const QString StatusField = QStringLiteral("L_XGBZ");
+const QString MakerField = QStringLiteral("VC_MAKER");
+const QString VerifierField = QStringLiteral("VC_FHR");
+const QString UserDictionary = QStringLiteral("用户列表");
 
 } // namespace
 
@@ -222,12 +257,113 @@ void TBaseListFrame::SetOnOpenNode(const TEditNodeEvent &e)
 
 void TBaseListFrame::SetVerifyEnabled(bool v)
 {
-    Q_UNUSED(v);
+    const bool effective = v && !m_VerifyModes.isEmpty();
+    if (effective == m_VerifyEnabled)
+        return;
+    m_VerifyEnabled = effective;
+    plat::DBGridEh *grid = m_DBGridEh1;
+    if (m_VerifyEnabled) {
+        plat::ColumnEh *status = FindColumn(StatusField, true);
+        ApplyColumnSpec(status, u"Width=30;Title=状态;align=left;Index="_qs + (MultiSelect() ? u"1"_qs : u"0"_qs));
+        status->keyList()->setCommaText(u"1,2,3"_qs);
+        status->pickList()->setCommaText(u"新增,修改,删除"_qs);
+        plat::ColumnEh *maker = FindColumn(MakerField, true);
+        ApplyColumnSpec(maker, u"Width=60;Title=修改人"_qs);
+        FillDictionary(UserDictionary, *maker->keyList(), *maker->pickList());
+        plat::ColumnEh *verifier = FindColumn(VerifierField, true);
+        ApplyColumnSpec(verifier, u"Width=60;Title=复核人"_qs);
+        FillDictionary(UserDictionary, *verifier->keyList(), *verifier->pickList());
+        // Only the status column joins the frozen ones.
+        if (grid->frozenCols() > 0)
+            grid->setFrozenCols(grid->frozenCols() + 1);
+    } else {
+        for (const QString &name : {StatusField, MakerField, VerifierField}) {
+            if (plat::ColumnEh *c = FindColumn(name, false))
+                grid->columns()->remove(c);
+        }
+        if (grid->frozenCols() > 0)
+            grid->setFrozenCols(grid->frozenCols() - 1);
+    }
+    m_acVerify->setVisible(m_VerifyEnabled);
+    m_acUndo->setVisible(m_VerifyEnabled && m_VerifyModes.contains(vmUndo));
+    m_acUnVerify->setVisible(m_VerifyEnabled && m_VerifyModes.contains(vmUnVerify));
 }
 
 void TBaseListFrame::SetVerifyModes(const TVerifyModes &v)
 {
-    Q_UNUSED(v);
+    if (v == m_VerifyModes)
+        return;
+    m_VerifyModes = v;
+    if (!m_VerifyEnabled)
+        return;
+    if (v.isEmpty()) {
+        SetVerifyEnabled(false); // verification needs a mode
+        return;
+    }
+    m_acUndo->setVisible(v.contains(vmUndo));
+    m_acUnVerify->setVisible(v.contains(vmUnVerify));
+}
+
+// --- Columns ---------------------------------------------------------------------------
+
+plat::ColumnEh *TBaseListFrame::FindColumn(const QString &FieldName, bool CanCreate) const
+{
+    plat::DBGridColumnsEh *columns = m_DBGridEh1->columns();
+    for (plat::ColumnEh *c : columns->list()) {
+        if (c->fieldName().compare(FieldName, Qt::CaseInsensitive) == 0)
+            return c;
+    }
+    if (!CanCreate)
+        return nullptr;
+    plat::ColumnEh *c = columns->add();
+    c->setFieldName(FieldName);
+    c->title()->setAlignment(Qt::AlignCenter);
+    return c;
+}
+
+void TBaseListFrame::ApplyColumnSpec(plat::ColumnEh *Column, const QString &Spec) const
+{
+    if (!Column || Spec.isEmpty())
+        return;
+    plat::StringList items;
+    items.setDelimiter(Spec.contains(u';') ? u';' : u',');
+    items.setDelimitedText(upperLatin(Spec));
+    for (const QString &item : items.items()) {
+        const qsizetype eq = item.indexOf(u'=');
+        if (eq < 0)
+            continue;
+        const QString key = item.left(eq);
+        const QString value = trimBlanks(item.mid(eq + 1));
+        if (value.isEmpty())
+            continue;
+        if (key == u"WIDTH") {
+            // A width that is no number keeps the current one, scaled all the same.
+            const int w = readInteger(value).value_or(Column->width());
+            Column->setWidth(plat::Screen::scaled(w));
+        } else if (key == u"TITLE") {
+            Column->title()->setCaption(value);
+        } else if (key == u"ALIGNMENT" || key == u"ALIGN") {
+            if (value.contains(u"LEFT"))
+                Column->setAlignment(Qt::AlignLeft);
+            else if (value.contains(u"RIGHT"))
+                Column->setAlignment(Qt::AlignRight);
+            else if (value.contains(u"CENTER"))
+                Column->setAlignment(Qt::AlignHCenter);
+        } else if (key == u"WORDWRAP") {
+            if (const auto b = readBoolean(value))
+                Column->setWordWrap(*b);
+        } else if (key == u"CHECKBOX" || key == u"CHECKBOXS") {
+            if (const auto b = readBoolean(value))
+                Column->setCheckboxes(*b);
+        } else if (key == u"AUTOWIDTH") {
+            if (const auto b = readBoolean(value))
+                Column->setAutoFitColWidth(*b);
+        } else if (key == u"INDEX") {
+            const std::optional<int> i = readInteger(value);
+            if (i && *i >= 0 && *i < m_DBGridEh1->columns()->count())
+                Column->setIndex(*i);
+        }
+    }
 }
 
 // --- Keys ------------------------------------------------------------------------------
