@@ -158,6 +158,7 @@ TBaseListFrame::TBaseListFrame(QWidget *AOwner)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_DBGridEh1);
+    setFocusProxy(m_DBGridEh1); // focusing the frame focuses its list
     m_DBGridEh1->setDataSource(m_dsData);
     m_DBGridEh1->setReadOnly(true);
     m_DBGridEh1->setPopupMenu(m_PopupMenu1);
@@ -192,6 +193,9 @@ TBaseListFrame::TBaseListFrame(QWidget *AOwner)
 
 TBaseListFrame::~TBaseListFrame()
 {
+    // The grid first: it calls back into the frame while it has a data source.
+    delete m_DBGridEh1;
+    m_DBGridEh1 = nullptr;
     FSelects.reset();
     FKeyFields.reset();
 }
@@ -687,7 +691,7 @@ void TBaseListFrame::setZOrder(bool topMost)
     plat::Frame::setZOrder(topMost);
     if (!topMost)
         return;
-    if (focusPolicy() != Qt::NoFocus && isEnabled() && isVisible())
+    if (isEnabled() && isVisible())
         setFocus();
     plat::Form *f = form();
     if (!f)

@@ -5,6 +5,7 @@
 #include "platform/ui/Action.h"
 #include "platform/ui/DBGridEh.h"
 #include "platform/ui/Form.h"
+#include "platform/ui/Graphics.h"
 #include "platform/ui/ImageList.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/Screen.h"
@@ -122,7 +123,8 @@ TEST_F(FrameTest, NewFrameHasTheDefaults)
         EXPECT_FALSE(assigned);
     EXPECT_EQ(f.GetCurrentKey(), Variant::null());
     EXPECT_TRUE(f.DBGridEh1()->readOnly());
-    EXPECT_EQ(f.DBGridEh1()->titleFont().pixelSize() > 0 || f.DBGridEh1()->titleFont().pointSizeF() > 0, true);
+    EXPECT_EQ(f.DBGridEh1()->titleFont(), plat::makeFont(u"MS Sans Serif"_qs, 11));
+    EXPECT_EQ(f.DBGridEh1()->footerFont(), plat::makeFont(u"MS Sans Serif"_qs, 11));
 }
 
 TEST_F(FrameTest, RowHeightFollowsPixelsPerInch)
@@ -424,6 +426,14 @@ TEST_F(FrameTest, AddActionHandsANullKeyAndReloadsToTheNewKey)
         EXPECT_EQ(refreshes, c.refreshes);
         EXPECT_EQ(ds->recNo(), c.recNo);
     }
+
+    // A window may hide the action and its item and run it from a tool button.
+    frame->acAdd()->setVisible(false);
+    frame->NacAdd()->setVisible(false);
+    int adds = 0;
+    frame->SetOnAddNode(duredoz::TAddNodeEvent([&](Variant &) { return ++adds, false; }));
+    EXPECT_TRUE(frame->acAdd()->execute());
+    EXPECT_EQ(adds, 1);
 }
 
 TEST_F(FrameTest, RecordActionsPassTheCurrentKey)
