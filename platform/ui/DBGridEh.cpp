@@ -576,6 +576,7 @@ void DBGridColumnsEh::rebuildDefault()
             continue;
         ColumnEh *c = insertColumn(count(), false);
         c->m_fieldName = f->fieldName();
+        c->m_fieldGeneration = 0; // the view may have asked for the field before it had a name
         c->m_title.m_caption = f->displayLabel();
     }
     m_grid->columnLayoutChanged();
