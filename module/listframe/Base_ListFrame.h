@@ -14,6 +14,7 @@
 #include "platform/ui/DBGridEh.h"
 #include "platform/ui/Event.h"
 #include "platform/ui/Form.h"
+#include "platform/ui/Menu.h"
 
 #include <QString>
 
@@ -28,8 +29,6 @@ class ActionList;
 class DataSet;
 class DataSource;
 class ImageList;
-class MenuItem;
-class PopupMenu;
 class Recordset;
 } // namespace plat
 
@@ -177,6 +176,21 @@ public:
     // is read in upper case (Latin letters). Items without "=", with an empty value or an
     // unknown key change nothing.
     void ApplyColumnSpec(plat::ColumnEh *Column, const QString &Spec) const;
+
+    // Sorting by title click (while SortEnabled): the first click on a column sorts
+    // ascending, further clicks reverse; the current record stays current.
+    void GridTitleBtnClick(QObject *Sender, int ACol, plat::ColumnEh *Column);
+    // Sorts Grid's data set by FieldName and sets the title markers (ADO data sets only).
+    void SortByColumn(plat::DBGridEh *Grid, const QString &FieldName);
+    // Column visibility (while ColVisibility): the popup menu gets "显示" with one checked
+    // item per column, built each time the menu opens; the last visible column stays.
+    void GridPopup(QObject *Sender);
+    void ColumnMenuClick(QObject *Sender);
+    // The item of a "|"-separated caption path from the menu's top level, made on the way
+    // when CanCreate; its click handler becomes OnClick. nullptr when a level is missing.
+    plat::MenuItem *AddMenuPath(plat::PopupMenu *Menu, const QString &Path, bool CanCreate,
+                                const plat::MenuItem::Handler &OnClick);
+    plat::MenuItem *FindOrAddMenuItem(plat::MenuItem *Parent, const QString &Caption, bool CanCreate);
 
     // Action handlers (the sender is the action or the control that ran it).
     void acAddExecute(QObject *Sender);
