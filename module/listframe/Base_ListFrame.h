@@ -21,6 +21,8 @@
 #include <initializer_list>
 #include <memory>
 
+class QLineEdit;
+class TqxComboBoxValue;
 class TVariantList;
 
 namespace plat {
@@ -65,6 +67,49 @@ private:
     static constexpr unsigned bit(TVerifyMode m) { return 1u << unsigned(m); }
     unsigned m_bits = 0;
 };
+
+// The find dialog: a text field, a scope list (captions shown, values returned) and the
+// buttons "查找" and "取消", built at run time. "查找" raises OnFind and leaves the dialog
+// open; "取消", Esc and the close box end it. Everything it builds dies with it.
+class TqxFindDialog : public QObject {
+    Q_OBJECT
+public:
+    using TFindEvent = plat::Event<void(TqxFindDialog *Sender)>;
+
+    explicit TqxFindDialog(QObject *AOwner = nullptr);
+    ~TqxFindDialog() override;
+
+    void AddScope(const QString &Value, const QString &Caption);
+    // Shows the dialog modally until it closes.
+    void Execute();
+    // The selected scope's value. Writing a value no entry has selects the first entry and
+    // empties the text field.
+    QString Scope() const;
+    void SetScope(const QString &v);
+    // The text field without leading and trailing blanks.
+    QString FindText() const;
+    void SetFindText(const QString &v);
+    void FindClick(QObject *Sender);
+
+    TFindEvent OnFind;
+
+    plat::Form *Form() const { return FForm; }
+    TqxComboBoxValue *ScopeBox() const { return FScopeBox; }
+    QLineEdit *FindEdit() const { return FFindEdit; }
+    plat::Button *FindButton() const { return FFindButton; }
+    plat::Button *CancelButton() const { return FCancelButton; }
+
+private:
+    plat::Form *FForm = nullptr;
+    TqxComboBoxValue *FScopeBox = nullptr;
+    QLineEdit *FFindEdit = nullptr;
+    plat::Button *FFindButton = nullptr;
+    plat::Button *FCancelButton = nullptr;
+};
+
+// The width unit (the mean width of the 52 Latin letters, truncated) and the height unit
+// (the line height) of a canvas's font.
+QSize GetAveCharSize(const plat::Canvas &Canvas);
 
 class TBaseListFrame : public plat::Frame {
     Q_OBJECT
@@ -201,7 +246,11 @@ public:
     void acUndoExecute(QObject *Sender);
     void acUnVerifyExecute(QObject *Sender);
     void acRefreshExecute(QObject *Sender);
+    // Opens the find dialog over the searchable columns (visible, not "_Select" or "L_XGBZ").
     void acFindExecute(QObject *Sender);
+    // One search: from the record after the current one, round to the one before it, for
+    // the first record whose searched cell text (or plain numeric value) contains the text.
+    void DoFind(TqxFindDialog *Dialog);
     void acCloseExecute(QObject *Sender);
     // Enabling rules; they act only when Sender is an action.
     void acSelectUpdate(QObject *Sender);
@@ -226,6 +275,7 @@ private:
     bool LocateKey(plat::DataSet *DataSet, const plat::Variant &Key) const;
     // Drops selected keys that are gone or refused; nothing while multi-selection is off.
     void ValidateSelection();
+    bool IsSearchable(const plat::ColumnEh *Column) const;
     // The grid's per-column drawing event, after the grid's own drawing of the cell.
     void GridDrawColumnCell(QObject *Sender, const QRect &Rect, int DataCol, plat::ColumnEh *Column,
                             plat::GridDrawState State);
