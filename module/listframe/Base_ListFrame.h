@@ -222,6 +222,15 @@ public:
     // unknown key change nothing.
     void ApplyColumnSpec(plat::ColumnEh *Column, const QString &Spec) const;
 
+    // Multi-selection (while MultiSelect): the "_Select" check-box column, mouse rules
+    // (plain click, Ctrl+click or a press on the check box toggles, Shift+click selects the
+    // range from the anchor), a title click on the check-box column selects all or clears.
+    void SelectCellParams(QObject *Sender, bool EditMode, plat::ColCellParamsEh &Params);
+    void SelectTitleClick(QObject *Sender, plat::ColumnEh *Column);
+    void GridMouseDown(QObject *Sender, Qt::MouseButton Button, plat::ShiftState Shift, int X, int Y);
+    // The selected keys in the order selected; nullptr while multi-selection is off.
+    const TVariantList *Selects() const { return FSelects.get(); }
+
     // Sorting by title click (while SortEnabled): the first click on a column sorts
     // ascending, further clicks reverse; the current record stays current.
     void GridTitleBtnClick(QObject *Sender, int ACol, plat::ColumnEh *Column);
@@ -275,6 +284,12 @@ private:
     bool LocateKey(plat::DataSet *DataSet, const plat::Variant &Key) const;
     // Drops selected keys that are gone or refused; nothing while multi-selection is off.
     void ValidateSelection();
+    // OnCanSelect's verdict on a key (true while it is unassigned).
+    bool CanSelectKey(const plat::Variant &Key);
+    // Appends every accepted key of the clone's rows from its current one while the
+    // position is at most Last (all rows when Last is negative).
+    void AppendAccepted(plat::DataSet *DataSet, plat::Recordset &Clone, int Last);
+    void ToggleKey(const plat::Variant &Key);
     bool IsSearchable(const plat::ColumnEh *Column) const;
     // The grid's per-column drawing event, after the grid's own drawing of the cell.
     void GridDrawColumnCell(QObject *Sender, const QRect &Rect, int DataCol, plat::ColumnEh *Column,
