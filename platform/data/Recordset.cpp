@@ -906,9 +906,45 @@ void sortRows(std::vector<int> &rows, const std::vector<SortKey> &keys, const st
         const Column &c = columns[std::size_t(keys[0].column)];
         const bool desc = keys[0].desc;
         switch (c.kind) {
-        case Kind::Text:
-            detail::sortBy(rows, desc, [&c](int a, int b) { return compareCodePoints(c.text(a), c.text(b)) < 0; });
+        case Kind::Text: {
+            // Most comparisons end within the first eight characters: compare those as two
+            // integers in code-point order and read the texts only on a tie.
+            struct Keyed {
+                quint64 head, next;
+                int row;
+            };
+            auto prefix = [](QStringView t, qsizetype from) {
+                quint64 key = 0;
+                for (qsizetype i = from; i < from + 4; ++i) {
+                    quint64 u = 0;
+                    if (i < t.size()) {
+                        u = t[i].unicode();
+                        u = u >= 0xE000 ? u - 0x800 : u >= 0xD800 ? u + 0x2000 : u;
+                    }
+                    key = (key << 16) | u;
+                }
+                return key;
+            };
+            std::vector<Keyed> keyed(rows.size());
+            for (std::size_t i = 0; i < rows.size(); ++i) {
+                const QStringView t = c.text(rows[i]);
+                keyed[i] = {prefix(t, 0), prefix(t, 4), rows[i]};
+            }
+            auto less = [&c](const Keyed &a, const Keyed &b) {
+                if (a.head != b.head)
+                    return a.head < b.head;
+                if (a.next != b.next)
+                    return a.next < b.next;
+                return compareCodePoints(c.text(a.row), c.text(b.row)) < 0;
+            };
+            if (desc)
+                std::stable_sort(keyed.begin(), keyed.end(), [&](const Keyed &a, const Keyed &b) { return less(b, a); });
+            else
+                std::stable_sort(keyed.begin(), keyed.end(), less);
+            for (std::size_t i = 0; i < rows.size(); ++i)
+                rows[i] = keyed[i].row;
             return;
+        }
         case Kind::Int:
         case Kind::Bool:
             detail::sortBy(rows, desc, [p = c.ints.data()](int a, int b) { return p[a] < p[b]; });
@@ -1189,6 +1225,46 @@ Variant Recordset::valueAt(int position, int column) const
     if (position < 1 || position > m_view->size())
         throw DataError(QStringLiteral("Position %1 out of range").arg(position));
     return m_storage->columns[std::size_t(column)].value(m_view->rows[std::size_t(position - 1)]);
+}
+
+std::pair<Variant, Variant> Recordset::columnRange(int column) const
+{
+    syncView(*m_view, *m_storage);
+    fieldInfo(column);
+    const detail::Column &c = m_storage->columns[std::size_t(column)];
+    // Numbers are compared in their storage form; other kinds through Variant ordering.
+    int lo = -1, hi = -1;
+    for (const int row : m_view->rows) {
+        if (c.isNull(row))
+            continue;
+        if (lo < 0) {
+            lo = hi = row;
+            continue;
+        }
+        switch (c.kind) {
+        case detail::Kind::Bool:
+        case detail::Kind::Int:
+            if (c.ints[std::size_t(row)] < c.ints[std::size_t(lo)]) lo = row;
+            if (c.ints[std::size_t(row)] > c.ints[std::size_t(hi)]) hi = row;
+            break;
+        case detail::Kind::Dec:
+            if (c.decUnits(row) < c.decUnits(lo)) lo = row;
+            if (c.decUnits(row) > c.decUnits(hi)) hi = row;
+            break;
+        case detail::Kind::Real:
+            if (c.reals[std::size_t(row)] < c.reals[std::size_t(lo)]) lo = row;
+            if (c.reals[std::size_t(row)] > c.reals[std::size_t(hi)]) hi = row;
+            break;
+        default: {
+            const Variant v = c.value(row);
+            if (Variant::compare(v, c.value(lo)) < 0) lo = row;
+            if (Variant::compare(v, c.value(hi)) > 0) hi = row;
+        }
+        }
+    }
+    if (lo < 0)
+        return {Variant::null(), Variant::null()};
+    return {c.value(lo), c.value(hi)};
 }
 
 bool Recordset::isNullAt(int position, int column) const

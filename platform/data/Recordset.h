@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <memory>
+#include <utility>
 
 namespace plat {
 
@@ -105,6 +106,9 @@ public:
     // Value by view position (1-based) without moving the cursor.
     Variant valueAt(int position, int column) const;
     bool isNullAt(int position, int column) const;
+    // The smallest and largest non-null value of a column over the view (Null, Null when it
+    // has none); numbers compare in their stored form, so this costs no Variant per row.
+    std::pair<Variant, Variant> columnRange(int column) const;
 
     // Editing (DataError on a read-only clone or for a value that does not convert to the
     // field's type; the row is then unchanged).

@@ -275,3 +275,42 @@ TEST_F(RecordsetTest, ConvertsValuesOrRefusesThem)
 }
 
 } // namespace
+
+TEST_F(RecordsetTest, ColumnRangeSkipsNullsAndFollowsTheFilter)
+{
+    struct RangeCase {
+        const char *filter;
+        const char16_t *field;
+        Variant lo, hi;
+    } cases[] = {
+        {"", u"en_sl", dec(u"-1"), dec(u"10.5")},
+        {"", u"l_id", 1, 5},
+        {"", u"vc_zqdm", u"A"_qs, u"b"_qs},
+        {"", u"d_rq", Variant::dateTime(45000), Variant::dateTime(45003)},
+        {"l_id >= 3 AND l_id <= 4", u"en_sl", dec(u"10.5"), dec(u"10.5")},
+        {"l_id = 3", u"en_sl", N, N},
+    };
+    for (const RangeCase &c : cases) {
+        rs->setFilter(QString::fromLatin1(c.filter));
+        const auto [lo, hi] = rs->columnRange(rs->fieldIndex(QString::fromUtf16(c.field)));
+        EXPECT_EQ(lo, c.lo) << c.filter << " lo " << lo.debugText().toStdString();
+        EXPECT_EQ(hi, c.hi) << c.filter << " hi " << hi.debugText().toStdString();
+        EXPECT_EQ(lo.type(), c.lo.type()) << c.filter;
+    }
+}
+
+TEST(RecordsetTextSort, LongTextsWithSharedPrefixesAndCharactersBeyondTheBmp)
+{
+    // Given texts without Nulls that tie on their first eight characters, differ only in
+    // length, or hold a character beyond the BMP (after U+FFFD in code-point order),
+    const QStringList texts = {u"600000100"_qs, u"6000001"_qs, u"600000100"_qs, u"60000010"_qs,
+                               QString::fromUcs4(U"a\U0001F600"), u"a\uFFFD"_qs, u"600000099"_qs, u""_qs};
+    RecordsetPtr rs = Recordset::create({{u"id"_qs, FieldType::Int32}, {u"t"_qs, FieldType::Text}});
+    for (int i = 0; i < texts.size(); ++i)
+        rs->appendRow({i + 1, texts[i]});
+    // when sorted either way, then the order is the code points' and ties keep their order.
+    rs->setSort(u"t"_qs);
+    EXPECT_EQ(columnText(*rs, u"id"_qs), u"8,7,2,4,1,3,6,5"_qs);
+    rs->setSort(u"t DESC"_qs);
+    EXPECT_EQ(columnText(*rs, u"id"_qs), u"5,6,1,3,4,2,7,8"_qs);
+}
