@@ -78,16 +78,9 @@ QStringList ExtremeTexts(const plat::DataSet *ds, const plat::Field *f)
     const int column = rs ? rs->fieldIndex(f->fieldName()) : -1;
     if (column < 0 || rs->recordCount() == 0)
         return {};
-    plat::Variant lo, hi;
-    for (int pos = 1; pos <= rs->recordCount(); ++pos) {
-        const plat::Variant v = rs->valueAt(pos, column);
-        if (v.isNullOrEmpty())
-            continue;
-        if (lo.isEmpty() || plat::Variant::compare(v, lo) < 0)
-            lo = v;
-        if (hi.isEmpty() || plat::Variant::compare(v, hi) > 0)
-            hi = v;
-    }
+    const auto [lo, hi] = rs->columnRange(column);
+    if (lo.isNull())
+        return {};
     return {f->format(lo), f->format(hi)};
 }
 
