@@ -470,7 +470,8 @@ void ColumnEh::getColCellParams(bool editMode, ColCellParamsEh &params)
     params.col = index();
     params.row = recNo;
     params.text = textFor(f, recNo);
-    params.checkboxState = checkStateFor(f, recNo);
+    // Only check-box cells have a state; reading one for text would convert every cell.
+    params.checkboxState = m_checkboxes ? checkStateFor(f, recNo) : CheckBoxState::Unchecked;
     if (params.font == Font())
         params.font = font();
     params.alignment = m_alignment;
