@@ -107,7 +107,7 @@ QString HostSettings::defaultText()
         "[SysInfo]\n"
         "; days added to the database date to give the business date (may be negative)\n"
         "AccountDateStep=0\n"
-        "; the account set the adjustment window looks up when it opens\n"
+        "; an account set for host windows; the adjustment window always opens on <全部>\n"
         ";FundID=1\n")
         .arg(kDefaultDatabaseFile);
 }
