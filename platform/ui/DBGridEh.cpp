@@ -338,6 +338,22 @@ void ColumnEh::setWidth(int w)
     changed(true);
 }
 
+Qt::Alignment ColumnEh::alignment() const
+{
+    if (m_alignmentSet)
+        return m_alignment;
+    if (const Field *f = field()) {
+        switch (f->dataType()) {
+        case DataType::SmallInt: case DataType::Integer: case DataType::LargeInt: case DataType::Word:
+        case DataType::Float: case DataType::Currency: case DataType::BCD:
+            return Qt::AlignRight;
+        default:
+            break;
+        }
+    }
+    return m_alignment;
+}
+
 void ColumnEh::setAlignment(Qt::Alignment a)
 {
     m_alignment = a & Qt::AlignHorizontal_Mask;
@@ -474,17 +490,7 @@ void ColumnEh::getColCellParams(bool editMode, ColCellParamsEh &params)
     params.checkboxState = m_checkboxes ? checkStateFor(f, recNo) : CheckBoxState::Unchecked;
     if (params.font == Font())
         params.font = font();
-    params.alignment = m_alignment;
-    if (!m_alignmentSet && f) {
-        switch (f->dataType()) {
-        case DataType::SmallInt: case DataType::Integer: case DataType::LargeInt: case DataType::Word:
-        case DataType::Float: case DataType::Currency: case DataType::BCD:
-            params.alignment = Qt::AlignRight;
-            break;
-        default:
-            break;
-        }
-    }
+    params.alignment = alignment();
     onGetCellParams(this, editMode, params);
 }
 

@@ -124,7 +124,8 @@ public:
     // Width in pixels; a column never given one gets the grid's default for its field.
     int width() const;
     void setWidth(int w);
-    Qt::Alignment alignment() const { return m_alignment; }
+    // The alignment given, else the field's own: numbers to the right, the rest to the left.
+    Qt::Alignment alignment() const;
     void setAlignment(Qt::Alignment a);
     bool wordWrap() const { return m_wordWrap; }
     void setWordWrap(bool on);

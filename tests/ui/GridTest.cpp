@@ -237,6 +237,22 @@ TEST_F(GridFixture, KeyAndPickListShowTheCaptionOfTheCode)
     EXPECT_EQ(market->field()->displayText(), QStringLiteral("2"));
 }
 
+TEST_F(GridFixture, NumbersAlignRightUnlessTheColumnSaysOtherwise)
+{
+    // Given an integer column and a text column that were never given an alignment,
+    ColumnEh *id = grid->columns()->at(0);
+    ColumnEh *code = grid->columns()->at(1);
+    // then the number reads right-aligned, the text left, in the column and in its cells;
+    EXPECT_EQ(id->alignment(), Qt::AlignRight);
+    EXPECT_EQ(code->alignment(), Qt::AlignLeft);
+    plat::ColCellParamsEh params;
+    id->getColCellParams(false, params);
+    EXPECT_EQ(params.alignment, Qt::AlignRight);
+    // and an alignment set by code wins over the field's.
+    id->setAlignment(Qt::AlignLeft);
+    EXPECT_EQ(id->alignment(), Qt::AlignLeft);
+}
+
 TEST_F(GridFixture, ColumnsMoveByIndexAndIgnoreOutOfRange)
 {
     ColumnEh *name = grid->columns()->at(2);
