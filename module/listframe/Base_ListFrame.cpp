@@ -46,7 +46,7 @@ QString trimBlanks(const QString &s)
     return s.mid(b, e - b);
 }
 
-// Latin letters only, as the specifications are read.
+// Latin letters only, as column descriptions are read.
 QString upperLatin(QString s)
 {
     for (QChar &c : s) {

@@ -215,7 +215,7 @@ public:
     // Columns. The first column bound to FieldName (without regard to case); when there is
     // none and CanCreate, a new column appended for it with a centred title; else nullptr.
     plat::ColumnEh *FindColumn(const QString &FieldName, bool CanCreate) const;
-    // Configures Column from a specification such as "Width=30;Title=选择;Checkbox=true;Index=0":
+    // Configures Column from a column description such as "Width=30;Title=选择;Checkbox=true;Index=0":
     // items split at ";" when there is one, else at ","; keys WIDTH (pixels at 96 dots per
     // inch), TITLE, ALIGNMENT/ALIGN, WORDWRAP, CHECKBOX/CHECKBOXS, AUTOWIDTH, INDEX. The text
     // is read in upper case (Latin letters). Items without "=", with an empty value or an

@@ -163,7 +163,7 @@ TEST_F(ShownFrameTest, FindColumnFindsWithoutRegardToCaseAndMakesOnRequest)
     EXPECT_EQ(frame->FindColumn(u"_select"_qs, true), made);
 }
 
-TEST_F(ShownFrameTest, ColumnSpecifications)
+TEST_F(ShownFrameTest, ColumnDescriptions)
 {
     struct Expect {
         int width; // at 96 dots per inch; -1 unchanged
