@@ -1235,8 +1235,9 @@ void TBaseListFrame::DBGridEh1KeyDown(QObject *Sender, int &Key, plat::ShiftStat
         plat::Clipboard::setText(column->displayText());
         return;
     }
+    // An empty list has no record to read: its text is empty, as the shown cells are.
     if (const plat::Field *f = column->field())
-        plat::Clipboard::setText(f->displayText());
+        plat::Clipboard::setText(hasRecords(m_DBGridEh1->dataSet()) ? f->displayText() : QString());
 }
 
 void TBaseListFrame::setZOrder(bool topMost)

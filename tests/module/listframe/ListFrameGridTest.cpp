@@ -387,3 +387,20 @@ TEST_F(ShownFrameTest, ColumnVisibilityWithoutAPopupMenuDoesNothing)
     EXPECT_FALSE(frame->PopupMenu1()->onPopup.assigned());
     EXPECT_TRUE(frame->ColVisibility());
 }
+
+TEST_F(ShownFrameTest, CopyingFromAnEmptyListCopiesEmptyText)
+{
+    plat::DBGridEh *grid = frame->DBGridEh1();
+    ds->setRecordset(makeRecordset({intField(u"l_id"_qs), intField(u"L_XGBZ"_qs)}, {}));
+    grid->setSelectedIndex(0);
+    ASSERT_NE(grid->selectedColumn(), nullptr);
+    ASSERT_NE(grid->selectedColumn()->field(), nullptr);
+    for (plat::ShiftState shift : {plat::ShiftState(plat::ssCtrl), plat::ShiftState(plat::ssCtrl | plat::ssShift)}) {
+        SCOPED_TRACE(int(shift));
+        plat::Clipboard::setText(u"before"_qs);
+        int key = Qt::Key_C;
+        EXPECT_NO_THROW(frame->DBGridEh1KeyDown(grid, key, shift));
+        EXPECT_EQ(key, int(Qt::Key_C)) << "the key stays for the grid";
+        EXPECT_EQ(plat::Clipboard::text(), QString());
+    }
+}
