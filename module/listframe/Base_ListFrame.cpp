@@ -601,12 +601,11 @@ bool TBaseListFrame::ProbeRecordsetKey(plat::DataSet *DataSet) const
         const plat::FieldDef *def = DataSet->findFieldDef(name);
         if (!def)
             throw plat::DataError(QStringLiteral("Field '%1' not found").arg(name));
-        if (def->dataType == plat::DataType::BCD) {
-            if (decimalWithWideScale(def->name))
-                return true;
-        } else if (def->attributes & plat::faHiddenCol) {
+        // A hidden column has no field to read through, decimal or not.
+        if (def->attributes & plat::faHiddenCol)
             return true;
-        }
+        if (def->dataType == plat::DataType::BCD && decimalWithWideScale(def->name))
+            return true;
     }
     return false;
 }

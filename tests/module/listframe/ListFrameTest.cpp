@@ -341,12 +341,16 @@ TEST_F(FrameTest, WideDecimalAndHiddenKeysAreReadFromTheRecordset)
     };
     plat::FieldInfo hidden = intField(u"l_key"_qs);
     hidden.hidden = true;
+    // A hidden decimal has no field to read through either, whatever its scale.
+    plat::FieldInfo hiddenDecimal = decimalField(u"en_key"_qs, 2);
+    hiddenDecimal.hidden = true;
     const QList<Case> cases = {
         {"scale 6", decimalField(u"en_key"_qs, 6), {dec("1.123455"), dec("1.123456"), dec("1.123457")}, true,
          dec("1.123456")},
         {"scale 4", decimalField(u"en_key"_qs, 4), {dec("1.1233"), dec("1.1234"), dec("1.1235")}, false,
          dec("1.1234")},
         {"hidden column", hidden, {Variant(7), Variant(8), Variant(9)}, true, Variant(8)},
+        {"hidden decimal of scale 2", hiddenDecimal, {dec("1.12"), dec("1.13"), dec("1.14")}, true, dec("1.13")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
