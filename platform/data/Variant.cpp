@@ -671,9 +671,9 @@ QDateTime fromDayNumber(double day)
     const double whole = std::trunc(day);
     qint64 ms = qint64(std::llround(std::fabs(day - whole) * 86400000.0));
     qint64 days = qint64(whole);
-    if (ms >= 86400000) { // rounded up to the next day
+    if (ms >= 86400000) { // rounded up to midnight: the following day, before the epoch too
         ms -= 86400000;
-        days += day < 0 ? -1 : 1;
+        days += 1;
     }
     return QDateTime(epoch().addDays(days), QTime::fromMSecsSinceStartOfDay(int(ms)));
 }

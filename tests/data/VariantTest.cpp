@@ -126,4 +126,14 @@ TEST(DayNumbers, CountFromThirtiethDecember1899)
     EXPECT_EQ(fromDayNumber(toDayNumber(odd)), odd);
 }
 
+TEST(DayNumbers, TimeRoundingUpToMidnightGoesToTheNextDay)
+{
+    // A quarter of a millisecond before midnight rounds to midnight of the following day,
+    // before the epoch as after it: the time of day always counts forward.
+    const double almost = 1.0 - 0.25 / 86400000.0;
+    EXPECT_EQ(fromDayNumber(10 + almost), QDateTime(QDate(1900, 1, 10), QTime(0, 0)));
+    EXPECT_EQ(fromDayNumber(-1 - almost), QDateTime(QDate(1899, 12, 30), QTime(0, 0)));
+    EXPECT_EQ(fromDayNumber(-almost), QDateTime(QDate(1899, 12, 31), QTime(0, 0)));
+}
+
 } // namespace
