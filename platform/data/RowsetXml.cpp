@@ -195,8 +195,10 @@ bool parseDecimal(std::string_view s, int scale, Int128 &out)
     if (simple) {
         if (digits == 0)
             return false;
-        for (; frac < scale; ++frac)
-            units *= 10;
+        for (; frac < scale; ++frac) {
+            if (__builtin_mul_overflow(units, Int128(10), &units))
+                return false; // too large for the field's decimals
+        }
         out = neg ? -units : units;
         return true;
     }
@@ -472,8 +474,10 @@ bool fastDecimal(const char *p, int scale, Int128 &out)
     if (*p || digits == 0)
         return false;
     Int128 u = v;
-    for (; frac < scale; ++frac)
-        u *= 10;
+    for (; frac < scale; ++frac) {
+        if (__builtin_mul_overflow(u, Int128(10), &u))
+            return false; // the general path reports it
+    }
     out = neg ? -u : u;
     return true;
 }

@@ -221,6 +221,11 @@ TEST(RowsetXml, RefusesBadInputWithAUsefulError)
         {"dt:type='shape'", "", "unknown type 'shape'"},
         {"dt:type='number' rs:dbtype='blob'", "", "unknown type 'number'"},
         {"dt:type='number' rs:dbtype='decimal' rs:scale='40'", "", "out of range"},
+        // Digits that do not fit 128 bits once scaled to the field's decimals.
+        {"dt:type='number' rs:dbtype='decimal' rs:precision='38' rs:scale='28'", "<z:row f='999999999999999999'/>",
+         "'999999999999999999'"},
+        {"dt:type='number' rs:dbtype='numeric' rs:precision='38' rs:scale='10'",
+         "<z:row f='-1000000000000000000000000000000'/>", "'-1000000000000000000000000000000'"},
     };
     for (const ValueCase &v : values) {
         QString error;
