@@ -617,7 +617,8 @@ FundServices::Answer FundServices::transferHoldings(const QString &param)
         } else {
             l.value = l.cost;
         }
-        total += l.value;
+        if (__builtin_add_overflow(total, l.value, &total))
+            throw ServiceError(QStringLiteral("调出金额合计超出范围"));
     }
 
     // The receiving account set's own portfolio of the same code.

@@ -344,3 +344,23 @@ TEST_F(FundhostTest, PortfolioCodesWithMarkupTravelAsText)
     ASSERT_EQ(call(QStringLiteral("CombiCC_ZC"), transferParam(1, code, 2, 2, day())).status, 0);
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM portfolios WHERE l_fund = 2 AND vc_code = ?"), {code}).toInt(), 1);
 }
+
+TEST_F(FundhostTest, TransferWhoseTotalExceedsTheAmountRangeIsRefused)
+{
+    // Each line's market value fits an amount, their sum does not: refused, nothing booked.
+    const qint64 d = day();
+    ASSERT_EQ(call(QStringLiteral("CombiCC_record"), recordParam(1, QStringLiteral("ZH101"), d)).status, 0);
+    const qint64 combi = scalar(QStringLiteral("SELECT l_id FROM portfolios WHERE l_fund = 1 AND vc_code = 'ZH101'")).toLongLong();
+    ASSERT_GE(scalar(QStringLiteral("SELECT COUNT(*) FROM holdings WHERE l_combi = ? AND l_date = ?"), {combi, d}).toInt(), 2);
+    // 100,000,000,000 shares at 6,000.00 each: 6e14 per line, in ten-thousandths 6e18.
+    execSql(QStringLiteral("UPDATE holdings SET en_quantity = 1000000000000000 WHERE l_combi = ? AND l_date = ?"), {combi, d});
+    execSql(QStringLiteral("DELETE FROM prices WHERE l_date = ? AND l_security IN"
+                           " (SELECT l_security FROM holdings WHERE l_combi = ? AND l_date = ?)"), {d, combi, d});
+    execSql(QStringLiteral("INSERT INTO prices (l_security, l_date, en_close)"
+                           " SELECT l_security, l_date, 60000000 FROM holdings WHERE l_combi = ? AND l_date = ?"), {combi, d});
+    const QString before = fingerprint();
+    const CallResult r = call(QStringLiteral("CombiCC_ZC"), transferParam(1, QStringLiteral("ZH101"), 2, 1, d));
+    EXPECT_EQ(r.status, -1);
+    EXPECT_TRUE(r.text.contains(QStringLiteral("超出范围"))) << r.text.toStdString();
+    EXPECT_EQ(fingerprint(), before);
+}
