@@ -224,7 +224,7 @@ std::optional<Decimal> Decimal::fromString(QStringView text)
                 continue;
             }
             units = units * 10 + (c - u'0');
-            if (units != 0 || point)
+            if (units != 0) // leading zeros of a fraction hold no digit yet
                 ++significant;
             if (point)
                 ++fraction;
@@ -261,7 +261,7 @@ std::optional<Decimal> Decimal::fromString(QStringView text)
         units += 1;
     int scale = fraction - exponent;
     if (scale < 0) {
-        if (-scale > MaxPow || __builtin_mul_overflow(units, Pow10[-scale], &units))
+        if (units != 0 && (-scale > MaxPow || __builtin_mul_overflow(units, Pow10[-scale], &units)))
             return std::nullopt;
         scale = 0;
     }

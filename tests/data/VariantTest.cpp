@@ -52,6 +52,9 @@ TEST(Decimal, ParsesAndPrintsExactly)
         {u"-0.5", "-0.5"}, {u"+7", "7"}, {u"1.5e-2", "0.015"},
         {u"1234567890123456789012345678", "1234567890123456789012345678"},
         {u"0.1234567890123456789012345678", "0.1234567890123456789012345678"},
+        // Leading zeros of a fraction are no significant digits, also before an exponent.
+        {u"0.0000000000000000000000000000000000000000125e42", "12.5"},
+        {u"0e50", "0"}, {u"-0.0E+45", "0"},
     };
     for (const Case &c : cases) {
         auto d = Decimal::fromString(QString::fromUtf16(c.in));
