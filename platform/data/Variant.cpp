@@ -257,9 +257,11 @@ std::optional<Decimal> Decimal::fromString(QStringView text)
     }
     if (i != n)
         return std::nullopt;
-    if (roundDigit >= 5)
-        units += 1;
     int scale = fraction - exponent;
+    // When decimals beyond MaxScale go below, that division rounds from the kept digits;
+    // rounding here as well would round twice (…4999…5 up).
+    if (roundDigit >= 5 && scale <= MaxScale)
+        units += 1;
     if (scale < 0) {
         if (units != 0 && (-scale > MaxPow || __builtin_mul_overflow(units, Pow10[-scale], &units)))
             return std::nullopt;

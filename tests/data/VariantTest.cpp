@@ -71,6 +71,9 @@ TEST(Decimal, RoundsHalfAwayFromZeroAndComputes)
     EXPECT_EQ(dec(u"-2.345").rescaled(2).toString(), u"-2.35");
     EXPECT_EQ(dec(u"2.344").rescaled(2).toString(), u"2.34");
     EXPECT_EQ(dec(u"1.5").rescaled(4).toString(), u"1.5000");
+    // Digits beyond 28 decimals round once, by the first dropped digit only.
+    EXPECT_EQ(dec(u"0.12345678901234567890123456784999999995").toString(), u"0.1234567890123456789012345678");
+    EXPECT_EQ(dec(u"-0.12345678901234567890123456785000000001").toString(), u"-0.1234567890123456789012345679");
     EXPECT_EQ(Decimal::fromDouble(0.1, 4).toString(), u"0.1000");
     EXPECT_EQ((dec(u"0.1") + dec(u"0.2")).toString(), u"0.3");
     EXPECT_EQ((dec(u"1.25") * dec(u"-2")).toString(), u"-2.50");
