@@ -1109,9 +1109,9 @@ void splitDay(double v, qint64 &days, qint64 &ms)
     const double whole = std::trunc(v);
     ms = qint64(std::llround(std::fabs(v - whole) * 86400000.0));
     days = qint64(whole);
-    if (ms >= 86400000) {
+    if (ms >= 86400000) { // rounded up to midnight: the following day, before the epoch too
         ms -= 86400000;
-        days += v < 0 ? -1 : 1;
+        days += 1;
     }
 }
 

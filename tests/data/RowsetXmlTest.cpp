@@ -291,3 +291,24 @@ TEST(RowsetXml, WritesTheViewInItsOrder)
 }
 
 } // namespace
+
+namespace {
+
+TEST(RowsetXml, ATimeRoundingUpToMidnightIsWrittenAsTheFollowingDay)
+{
+    // A quarter of a millisecond before midnight is written as midnight of the next day,
+    // before 30 December 1899 as after it.
+    const double almost = 1.0 - 0.25 / 86400000.0;
+    Recordset rs({{u"d_t"_qs, FieldType::DateTime}});
+    rs.appendRow({Variant::dateTime(10 + almost)});
+    rs.appendRow({Variant::dateTime(-1 - almost)});
+    const QByteArray xml = writeRowsetXml(rs);
+    EXPECT_TRUE(xml.contains("d_t='1900-01-10T00:00:00'")) << xml.constData();
+    EXPECT_TRUE(xml.contains("d_t='1899-12-30T00:00:00'")) << xml.constData();
+    RecordsetPtr back = readRowsetXml(xml);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->valueAt(1, 0).toDateTime(), 11.0);
+    EXPECT_EQ(back->valueAt(2, 0).toDateTime(), 0.0);
+}
+
+} // namespace
