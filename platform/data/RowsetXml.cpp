@@ -274,6 +274,8 @@ bool parseTimePart(std::string_view s, double &time)
     // A zone suffix (Z or +hh:mm) is accepted and ignored: day numbers carry no zone.
     if (p < s.size() && !(s[p] == 'Z' || s[p] == '+' || s[p] == '-'))
         return false;
+    if (h == 24 && (mi != 0 || sec != 0 || fraction != 0)) // 24:00:00 is the end of the day, nothing later
+        return false;
     time = (h * 3600.0 + mi * 60.0 + sec + fraction) / 86400.0;
     return true;
 }

@@ -212,6 +212,8 @@ TEST(RowsetXml, RefusesBadInputWithAUsefulError)
         {"dt:type='dateTime'", "<z:row f='2024-02-30T00:00:00'/>", "'2024-02-30T00:00:00'"},
         {"dt:type='date'", "<z:row f='yesterday'/>", "'yesterday'"},
         {"dt:type='time'", "<z:row f='25:00'/>", "'25:00'"},
+        {"dt:type='time'", "<z:row f='24:59:59'/>", "'24:59:59'"}, // only 24:00:00 ends a day
+        {"dt:type='dateTime'", "<z:row f='2024-01-01T24:00:01'/>", "'2024-01-01T24:00:01'"},
         {"dt:type='boolean'", "<z:row f='maybe'/>", "'maybe'"},
         {"dt:type='uuid'", "<z:row f='{123}'/>", "'{123}'"},
         {"dt:type='bin.hex'", "<z:row f='abc'/>", "'abc'"},
