@@ -4,6 +4,7 @@
 //   "CombiCC_List"    vs the plain SELECT of the same rows (every value read)
 // Both sides start from a day without generated lines. --quick uses 10,000 positions.
 
+#include "bench/common/BenchSupport.h"
 #include "fundhost/DemoData.h"
 #include "fundhost/FundServices.h"
 
@@ -12,10 +13,6 @@
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
-
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
 
 #include <cstdio>
 #include <cstring>
@@ -147,49 +144,15 @@ void BM_PlainSelect(benchmark::State &state)
     }
 }
 
-class Collector : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> seconds; // best time per iteration over the repetitions
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &r : runs)
-            if (r.run_type == Run::RT_Iteration && r.iterations > 0) {
-                const double t = r.real_accumulated_time / double(r.iterations);
-                const std::string name = r.run_name.function_name;
-                if (!seconds.count(name) || t < seconds[name])
-                    seconds[name] = t;
-            }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
-void ratio(const char *name, double value, const char *op, double limit)
-{
-    std::printf("ratio %s %.2f target %s %g\n", name, value, op, limit);
-}
-
 } // namespace
 
 int main(int argc, char **argv)
 {
-#if defined(__GLIBC__)
-    // Fixed heap thresholds, as in the data benchmarks: a 100,000-row answer is some 90 MB of
-    // text, beyond glibc's largest automatic mmap threshold, so otherwise every call pays for
-    // fresh zeroed pages and what ran before decides the figure.
-    mallopt(M_MMAP_THRESHOLD, 512 << 20);
-    mallopt(M_TRIM_THRESHOLD, 1024 << 20);
-#endif
+    // A 100,000-row answer is some 90 MB of text, beyond glibc's largest automatic mmap
+    // threshold: without fixed thresholds every call pays for fresh zeroed pages.
+    bench::fixHeapThresholds();
     QCoreApplication app(argc, argv);
-    bool quick = false;
-    std::vector<char *> args;
-    for (int i = 0; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--quick") == 0)
-            quick = true;
-        else
-            args.push_back(argv[i]);
-    }
-    int n = int(args.size());
-    benchmark::Initialize(&n, args.data());
+    const bool quick = bench::initialize(argc, argv, {}, {});
 
     Env e;
     env = &e;
@@ -238,14 +201,11 @@ int main(int argc, char **argv)
     for (auto [name, fn] : {std::pair{"CombiCC_List", &BM_CombiCC_List}, {"PlainSelect", &BM_PlainSelect}})
         benchmark::RegisterBenchmark(name, fn)->Iterations(iterations)->Repetitions(repetitions)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-    Collector reporter;
+    bench::BestTimeReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
-    auto t = [&](const char *name) { return reporter.seconds.count(name) ? reporter.seconds[name] : 0.0; };
-    if (t("InsertLoop") > 0)
-        ratio("combicc_record_vs_insert_loop", t("CombiCC_record") / t("InsertLoop"), "<=", 3);
-    if (t("PlainSelect") > 0)
-        ratio("combicc_list_vs_plain_select", t("CombiCC_List") / t("PlainSelect"), "<=", 2);
+    bench::printRatio("combicc_record_vs_insert_loop", reporter.ratio("CombiCC_record", "InsertLoop"), "<=", 3);
+    bench::printRatio("combicc_list_vs_plain_select", reporter.ratio("CombiCC_List", "PlainSelect"), "<=", 2);
     return 0;
 }

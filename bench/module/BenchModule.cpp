@@ -7,6 +7,7 @@
 //   reopening the data set on the same rows (no parsing), so relocation is what counts.
 // Prints one "ratio" line per target at the end; --quick uses 10,000 rows.
 
+#include "bench/common/BenchSupport.h"
 #include "bench/common/HoldingsAnswer.h"
 #include "hostlibs/qxfa/BusinessService.h"
 #include "hostlibs/qxfa/DllInterface.h"
@@ -24,10 +25,6 @@
 #include <QEvent>
 #include <QObject>
 #include <benchmark/benchmark.h>
-
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
 
 #include <cstdio>
 #include <cstring>
@@ -203,25 +200,6 @@ void BM_RefreshRelocate(benchmark::State &state)
 }
 
 // Keeps each benchmark's best time per iteration for the ratio lines.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> seconds;
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &r : runs) {
-            if (r.run_type != Run::RT_Iteration || r.iterations <= 0 || r.error_occurred)
-                continue;
-            // The best repetition: the machine is shared, and noise only ever adds time.
-            const double t = r.real_accumulated_time / double(r.iterations);
-            const std::string name = r.run_name.function_name;
-            const auto it = seconds.find(name);
-            if (it == seconds.end() || t < it->second)
-                seconds[name] = t;
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 } // namespace
 
 BENCHMARK(BM_XmlToRecordSet)->Unit(benchmark::kMillisecond);
@@ -230,12 +208,7 @@ BENCHMARK(BM_RefreshRelocate)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-#if defined(__GLIBC__)
-    // Fixed heap thresholds, as in the data benchmarks: otherwise whether a run's blocks
-    // come back from the system with fresh pages depends on what ran before.
-    mallopt(M_MMAP_THRESHOLD, 512 << 20);
-    mallopt(M_TRIM_THRESHOLD, 1024 << 20);
-#endif
+    bench::fixHeapThresholds();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::Floor);
@@ -243,52 +216,27 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     plat::Application platformApp;
 
-    std::vector<char *> args;
-    bool quick = false;
-    for (int i = 0; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--quick") == 0)
-            quick = true;
-        else
-            args.push_back(argv[i]);
-    }
-    std::string minTime = "--benchmark_min_time=0.5";
-    std::string repetitions = "--benchmark_repetitions=5";
-    if (quick) {
+    if (bench::initialize(argc, argv, {"--benchmark_min_time=0.5", "--benchmark_repetitions=5"},
+                          {"--benchmark_min_time=0.1", "--benchmark_repetitions=5"}))
         g_rows = 10000;
-        minTime = "--benchmark_min_time=0.1";
-    }
-    args.push_back(minTime.data());
-    args.push_back(repetitions.data());
-    int n = int(args.size());
-    benchmark::Initialize(&n, args.data());
 
     g_answer = QString::fromUtf8(bench::makeHoldingsAnswer(g_rows));
     std::printf("rows %d, answer %lld characters\n", g_rows, qint64(g_answer.size()));
 
     HoldingsService service;
     qxfa::ServiceInstallation installation(&service);
-    RatioReporter reporter;
+    bench::BestTimeReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     platformApp.destroyWindows();
 
-    auto t = [&](const char *name) {
-        const auto it = reporter.seconds.find(name);
-        return it == reporter.seconds.end() ? 0.0 : it->second;
-    };
-    const double xml = t("BM_XmlToRecordSet");
-    auto ratio = [&](const char *name, const char *bench, double limit) {
-        const double v = t(bench);
-        if (xml <= 0 || v <= 0)
-            std::printf("ratio %s n/a target <= %g\n", name, limit);
-        else
-            std::printf("ratio %s %.2f target <= %g\n", name, v / xml, limit);
-    };
     std::printf("\n"); // after the console reporter's last colour code
-    std::printf("best ms: xml_load %.2f, load_holdings_painted %.2f, refresh_relocate %.2f\n", xml * 1e3,
-                t("BM_LoadHoldingsPainted") * 1e3, t("BM_RefreshRelocate") * 1e3);
-    ratio("load_holdings_painted_vs_xml_load", "BM_LoadHoldingsPainted", 1.5);
+    std::printf("best ms: xml_load %.2f, load_holdings_painted %.2f, refresh_relocate %.2f\n",
+                reporter.seconds("BM_XmlToRecordSet") * 1e3, reporter.seconds("BM_LoadHoldingsPainted") * 1e3,
+                reporter.seconds("BM_RefreshRelocate") * 1e3);
+    bench::printRatio("load_holdings_painted_vs_xml_load",
+                      reporter.ratio("BM_LoadHoldingsPainted", "BM_XmlToRecordSet"), "<=", 1.5);
     // No target from the issue for the relocation: it should stay well below reading the list.
-    ratio("refresh_relocate_vs_xml_load", "BM_RefreshRelocate", 0.5);
+    bench::printRatio("refresh_relocate_vs_xml_load", reporter.ratio("BM_RefreshRelocate", "BM_XmlToRecordSet"), "<=", 0.5);
     return 0;
 }

@@ -3,6 +3,7 @@
 // there) over a million rows against a thousand, and the rebuild after a reload (the data
 // set's controls enabled again) likewise. Offscreen; --quick runs shorter.
 
+#include "bench/common/BenchSupport.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/Recordset.h"
 #include "platform/data/StringList.h"
@@ -147,19 +148,6 @@ void BM_ReloadNotice(benchmark::State &state)
 BENCHMARK(BM_ReloadNotice)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
 
 // Keeps the real time per iteration of every run by name.
-class Collector : public benchmark::ConsoleReporter {
-public:
-    Collector() : ConsoleReporter(OO_Tabular) {}
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &r : runs)
-            if (r.run_type == Run::RT_Iteration && r.iterations > 0)
-                times[r.benchmark_name()] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -170,33 +158,14 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     Application platformApp;
 
-    std::vector<char *> args;
-    static char quickArg[] = "--benchmark_min_time=0.1";
-    bool quick = false;
-    for (int i = 0; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--quick") == 0)
-            quick = true;
-        else
-            args.push_back(argv[i]);
-    }
-    if (quick)
-        args.push_back(quickArg);
-    int n = int(args.size());
-    benchmark::Initialize(&n, args.data());
-    Collector collector;
-    benchmark::RunSpecifiedBenchmarks(&collector);
+    bench::initialize(argc, argv, {}, {"--benchmark_min_time=0.1"});
+    bench::BestTimeReporter reporter(benchmark::ConsoleReporter::OO_Tabular);
+    benchmark::RunSpecifiedBenchmarks(&reporter);
     screens().clear();
 
-    auto ratio = [&](const char *name, const std::string &big, const std::string &small, double limit) {
-        const auto b = collector.times.find(big), s = collector.times.find(small);
-        if (b == collector.times.end() || s == collector.times.end() || s->second <= 0) {
-            std::printf("ratio %s n/a target <= %g\n", name, limit);
-            return;
-        }
-        std::printf("ratio %s %.2f target <= %g\n", name, b->second / s->second, limit);
-    };
-    ratio("grid_paint_1m_vs_100", "BM_PaintScreen/1000000", "BM_PaintScreen/100", 1.5);
-    ratio("grid_scroll_end_1m_vs_1k", "BM_ScrollToEnd/1000000", "BM_ScrollToEnd/1000", 1.5);
-    ratio("grid_reload_notice_1m_vs_1k", "BM_ReloadNotice/1000000", "BM_ReloadNotice/1000", 1.5);
+    bench::printRatio("grid_paint_1m_vs_100", reporter.ratio("BM_PaintScreen/1000000", "BM_PaintScreen/100"), "<=", 1.5);
+    bench::printRatio("grid_scroll_end_1m_vs_1k", reporter.ratio("BM_ScrollToEnd/1000000", "BM_ScrollToEnd/1000"), "<=", 1.5);
+    bench::printRatio("grid_reload_notice_1m_vs_1k", reporter.ratio("BM_ReloadNotice/1000000", "BM_ReloadNotice/1000"),
+                      "<=", 1.5);
     return 0;
 }
