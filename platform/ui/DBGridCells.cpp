@@ -1,0 +1,158 @@
+#include "platform/ui/DBGridEh_p.h"
+
+#include "platform/data/DataSet.h"
+#include "platform/ui/ImageList.h"
+
+#include <optional>
+
+namespace plat {
+
+// ---------------------------------------------------------------- delegate
+
+void DBGridEh::Delegate::paint(QPainter *p, const QStyleOptionViewItem &opt, const QModelIndex &index) const
+{
+    GridDrawState st = 0;
+    if (opt.state & QStyle::State_Selected)
+        st |= gdSelected;
+    if (index == m_grid->currentIndex())
+        st |= gdFocused;
+    m_grid->paintCell(p, opt.rect, index.column(), index.row(), st);
+}
+
+// ---------------------------------------------------------------- model
+
+DBGridModel::DBGridModel(DBGridEh *grid) : QAbstractTableModel(grid), m_grid(grid) {}
+
+int DBGridModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : m_rows;
+}
+
+int DBGridModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : m_grid->m_columns->count();
+}
+
+QVariant DBGridModel::data(const QModelIndex &index, int role) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return QVariant();
+    ColumnEh *c = m_grid->m_columns->at(index.column());
+    DataSet *ds = m_grid->dataSet();
+    if (!c || !ds || !ds->active() || index.row() >= ds->recordCount())
+        return QVariant();
+    const int recNo = index.row() + 1;
+    switch (role) {
+    case Qt::DisplayRole:
+        return c->displayTextAt(recNo);
+    case Qt::TextAlignmentRole:
+        return QVariant::fromValue(c->alignment() | Qt::AlignVCenter);
+    case Qt::CheckStateRole:
+        if (c->kind() != ColumnKind::CheckBox)
+            return QVariant();
+        return c->checkStateFor(c->field(), recNo) == CheckBoxState::Checked ? Qt::Checked : Qt::Unchecked;
+    default:
+        return QVariant();
+    }
+}
+
+QVariant DBGridModel::headerData(int section, Qt::Orientation o, int role) const
+{
+    if (o != Qt::Horizontal)
+        return QVariant();
+    ColumnEh *c = m_grid->m_columns->at(section);
+    if (!c)
+        return QVariant();
+    if (role == Qt::DisplayRole)
+        return c->title()->caption();
+    if (role == Qt::TextAlignmentRole)
+        return QVariant::fromValue(c->title()->alignment() | Qt::AlignVCenter);
+    return QVariant();
+}
+
+Qt::ItemFlags DBGridModel::flags(const QModelIndex &index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+}
+
+// ---------------------------------------------------------------- cell painting
+
+void DBGridEh::paintCell(QPainter *p, const QRect &rect, int column, int row, GridDrawState state)
+{
+    ColumnEh *col = m_columns->at(column);
+    if (!col)
+        return;
+    DataSet *ds = dataSet();
+    const int recNo = row + 1;
+    std::optional<PaintRecordScope> scope;
+    const bool hasRecord = ds && ds->active() && recNo <= ds->recordCount();
+    if (hasRecord)
+        scope.emplace(*ds, recNo);
+
+    const bool gridFocused = hasFocus() || (m_frozen && m_frozen->hasFocus());
+    ColCellParamsEh params;
+    params.state = state;
+    params.font = col->font();
+    if (state & gdSelected) {
+        params.background = gridFocused ? palette().color(QPalette::Active, QPalette::Highlight) : QColor(0xE0, 0xE0, 0xE0);
+        if (gridFocused)
+            params.font.setColor(palette().color(QPalette::Active, QPalette::HighlightedText));
+    } else {
+        params.background = Qt::white;
+    }
+    if (hasRecord) {
+        // The grid's event chooses font and background first, then the column's.
+        onGetCellParams(this, col, params.font, params.background, state);
+        col->getColCellParams(false, params);
+    }
+
+    Canvas canvas(p, params.font);
+    canvas.setBrushColor(params.background);
+    Canvas *saved = m_canvas;
+    m_canvas = &canvas;
+    struct Restore {
+        Canvas *&slot;
+        Canvas *value;
+        ~Restore() { slot = value; }
+    } restore{m_canvas, saved};
+
+    if (m_defaultDrawing) {
+        canvas.fillRect(rect);
+        if (hasRecord) {
+            if (col->kind() == ColumnKind::CheckBox) {
+                const int bw = rect.width() < 13 ? rect.width() : 13;
+                const int bh = rect.height() < 13 ? rect.height() : 13;
+                const int left = rect.width() < 13 ? rect.left() : rect.left() + rect.width() / 2 - 6;
+                const int top = rect.height() < 13 ? rect.top() : rect.top() + rect.height() / 2 - 6;
+                canvas.drawCheckBox(QRect(left, top, bw, bh), params.checkboxState, true, m_flat);
+            } else if (col->kind() == ColumnKind::ImageList) {
+                if (ImageList *il = col->imageList()) {
+                    bool ok = false;
+                    const int i = params.text.toInt(&ok);
+                    const QPixmap pm = ok ? il->pixmap(i) : QPixmap();
+                    if (!pm.isNull())
+                        p->drawPixmap(rect.left() + (rect.width() - pm.width()) / 2, rect.top() + (rect.height() - pm.height()) / 2, pm);
+                }
+            } else {
+                const int flags = int(params.alignment & Qt::AlignHorizontal_Mask)
+                                  | (col->wordWrap() ? int(Qt::AlignTop | Qt::TextWordWrap) : int(Qt::AlignVCenter));
+                canvas.drawText(rect.adjusted(2, 1, -2, -1), params.text, flags);
+            }
+        }
+    }
+    if (hasRecord)
+        onDrawColumnCell(this, rect, column, col, state);
+    if ((state & gdFocused) && (m_optionsEh & dghHighlightFocus) && gridFocused) {
+        p->save();
+        QPen pen(QColor(0x20, 0x20, 0x20));
+        pen.setStyle(Qt::DotLine);
+        p->setPen(pen);
+        p->setBrush(Qt::NoBrush);
+        p->drawRect(rect.adjusted(0, 0, -1, -1));
+        p->restore();
+    }
+}
+
+} // namespace plat
