@@ -8,6 +8,14 @@
 //
 // Every component belongs to the frame and dies with it. The accessors give the window the
 // components it configures (columns, fonts, visibility of actions and items, tool buttons).
+//
+// Members that hold a component or a published property are named m_ and its name; the
+// frame's own working state, which windows never configure, is named F… (FSelects).
+//
+// The implementation is split by concern: Base_ListFrame.cpp (components, keys, reloading),
+// ListFrameColumnSpec.cpp, ListFrameActions.cpp (record actions, verification columns, cell
+// appearance, grid events), ListFrameSelect.cpp, ListFrameSort.cpp (sorting, column menu)
+// and ListFrameFind.cpp; ListFrame_p.h holds what they share.
 
 #include "platform/data/StringList.h"
 #include "platform/data/Variant.h"

@@ -5,13 +5,20 @@
 #include "platform/data/DataSet.h"
 #include "platform/data/Recordset.h"
 #include "platform/data/Variant.h"
+#include "platform/ui/DBGridEh.h"
+#include "platform/ui/Form.h"
+#include "platform/ui/Graphics.h"
 
 #include <QList>
 #include <QString>
 
+#include <QTest>
+
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <utility>
 
 namespace lftest {
 
@@ -75,6 +82,41 @@ protected:
     std::unique_ptr<duredoz::TBaseListFrame> frame;
     plat::DataSet *ds = nullptr;
     int refreshes = 0;
+};
+
+// A frame filling a shown form, over ids 1..4 with the status values 0, 2, Null, 1.
+class ShownFrameTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        form = std::make_unique<plat::Form>();
+        form->resize(duredoz::TBaseListFrame::DesignWidth, duredoz::TBaseListFrame::DesignHeight);
+        frame = new duredoz::TBaseListFrame(form.get());
+        frame->setGeometry(0, 0, duredoz::TBaseListFrame::DesignWidth, duredoz::TBaseListFrame::DesignHeight);
+        ds = new plat::DataSet(frame);
+        ds->setRecordset(makeRecordset({intField(u"l_id"_qs), intField(u"L_XGBZ"_qs)},
+                                       {{1, 0}, {2, 2}, {3, Variant::null()}, {4, 1}}));
+        frame->dsData()->setDataSet(ds);
+        frame->SetLookField(u"l_id"_qs);
+        form->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    }
+
+    // The colours the frame gives a cell of record recNo.
+    std::pair<QColor, QColor> cellColours(int recNo, plat::GridDrawState state)
+    {
+        plat::PaintRecordScope painting(*ds, recNo);
+        plat::Font font;
+        font.setColor(Qt::green); // a column colour, to be replaced
+        QColor background = Qt::magenta;
+        frame->DBGridEh1GetCellParams(frame->DBGridEh1(), frame->DBGridEh1()->columns()->at(0), font, background,
+                                      state);
+        return {background, font.color()};
+    }
+
+    std::unique_ptr<plat::Form> form;
+    duredoz::TBaseListFrame *frame = nullptr;
+    plat::DataSet *ds = nullptr;
 };
 
 } // namespace lftest

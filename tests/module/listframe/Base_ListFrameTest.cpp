@@ -1,4 +1,4 @@
-// TBaseListFrame: layout, key fields, key values, reloading and the record actions.
+// TBaseListFrame's core: layout, key fields, key values, reloading and relocation, shortcuts.
 
 #include "ListFrameFixture.h"
 
@@ -390,129 +390,23 @@ TEST_F(FrameTest, ProbeWithoutLookFieldLooksAtTheFirstField)
     EXPECT_FALSE(frame->ProbeRecordsetKey(nullptr));
 }
 
-// --- Record actions ----------------------------------------------------------------------
+// --- Shortcuts -------------------------------------------------------------------------
 
-TEST_F(FrameTest, AddActionHandsANullKeyAndReloadsToTheNewKey)
+TEST_F(ShownFrameTest, TheFrameLastBroughtToTheFrontTakesTheShortcuts)
 {
-    struct Case {
-        const char *name;
-        bool assigned;
-        bool result;
-        Variant stored; // what the handler puts into NodeID
-        int refreshes;
-        int recNo;
-    };
-    const QList<Case> cases = {
-        {"unassigned", false, false, Variant::null(), 0, 2},
-        {"false", true, false, Variant(4), 0, 2},
-        {"true with the new key", true, true, Variant(4), 1, 4},
-        {"true with Null keeps the current", true, true, Variant::null(), 1, 3},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        refreshes = 0;
-        bind(idRows({1, 2, 3}));
-        frame->SetLookField(u"l_id"_qs);
-        ds->setRecNo(2); // id 2
-        // The reload puts a new record 4 at the end and id 2 third.
-        reloadWith([] { return idRows({1, 3, 2, 4}); });
-        Variant received = Variant(u"unset"_qs);
-        frame->SetOnAddNode(c.assigned ? duredoz::TAddNodeEvent([&](Variant &id) {
-            received = id;
-            id = c.stored;
-            return c.result;
-        })
-                                       : duredoz::TAddNodeEvent());
-        EXPECT_TRUE(frame->acAdd()->execute());
-        if (c.assigned) {
-            EXPECT_TRUE(received.isNull());
-        }
-        EXPECT_EQ(refreshes, c.refreshes);
-        EXPECT_EQ(ds->recNo(), c.recNo);
-    }
+    auto *second = new TBaseListFrame(form.get());
+    auto *ds2 = new plat::DataSet(second);
+    ds2->setRecordset(idRows({1}));
+    second->dsData()->setDataSet(ds2);
+    int first = 0, other = 0;
+    frame->SetOnRefresh(duredoz::TRefreshEvent([&](plat::DataSet *&) { ++first; }));
+    second->SetOnRefresh(duredoz::TRefreshEvent([&](plat::DataSet *&) { ++other; }));
 
-    // A window may hide the action and its item and run it from a tool button.
-    frame->acAdd()->setVisible(false);
-    frame->NacAdd()->setVisible(false);
-    int adds = 0;
-    frame->SetOnAddNode(duredoz::TAddNodeEvent([&](Variant &) { return ++adds, false; }));
-    EXPECT_TRUE(frame->acAdd()->execute());
-    EXPECT_EQ(adds, 1);
-}
-
-TEST_F(FrameTest, RecordActionsPassTheCurrentKey)
-{
-    bind(idRows({1, 2, 3}));
-    frame->SetLookField(u"l_id"_qs);
-    reloadWith([] { return idRows({1, 2, 3}); });
-    struct Case {
-        const char *name;
-        void (TBaseListFrame::*setter)(const duredoz::TEditNodeEvent &);
-        void (TBaseListFrame::*execute)(QObject *);
-        bool reloads;
-    };
-    const QList<Case> cases = {
-        {"open", &TBaseListFrame::SetOnOpenNode, &TBaseListFrame::acOpenExecute, false},
-        {"edit", &TBaseListFrame::SetOnEditNode, &TBaseListFrame::acEditExecute, true},
-        {"delete", &TBaseListFrame::SetOnDelNode, &TBaseListFrame::acDelExecute, true},
-        {"verify", &TBaseListFrame::SetOnVerifyNode, &TBaseListFrame::acVerifyExecute, true},
-        {"undo", &TBaseListFrame::SetOnUndoNode, &TBaseListFrame::acUndoExecute, true},
-        {"cancel verification", &TBaseListFrame::SetOnUnVerifyNode, &TBaseListFrame::acUnVerifyExecute, true},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        refreshes = 0;
-        ds->setRecNo(2);
-        Variant received;
-        (frame.get()->*c.setter)(duredoz::TEditNodeEvent([&](const Variant &id) {
-            received = id;
-            return true;
-        }));
-        (frame.get()->*c.execute)(nullptr);
-        EXPECT_EQ(received, Variant(2));
-        EXPECT_EQ(refreshes, c.reloads ? 1 : 0);
-    }
-
-    // Without a current record nothing is called.
-    bind(idRows({}));
-    bool called = false;
-    frame->SetOnEditNode(duredoz::TEditNodeEvent([&](const Variant &) { return called = true; }));
-    frame->acEditExecute(nullptr);
-    EXPECT_FALSE(called);
-}
-
-TEST_F(FrameTest, AssigningOnOpenNodeMovesTheDefaultForGood)
-{
-    frame->SetOnOpenNode(duredoz::TEditNodeEvent([](const Variant &) { return false; }));
-    EXPECT_TRUE(frame->acOpen()->visible());
-    EXPECT_TRUE(frame->Nac_Sep1()->visible());
-    EXPECT_EQ(frame->PopupMenu1()->defaultItem(), frame->NacOpen());
-    frame->SetOnOpenNode({});
-    EXPECT_EQ(frame->PopupMenu1()->defaultItem(), frame->NacOpen());
-    EXPECT_TRUE(frame->acOpen()->visible());
-}
-
-TEST_F(FrameTest, SelectUpdateNeedsRecordsAndAHandler)
-{
-    frame->acSelectUpdate(frame->acEdit());
-    EXPECT_FALSE(frame->acEdit()->enabled()) << "no data set";
-    bind(idRows({}));
-    frame->acSelectUpdate(frame->acEdit());
-    EXPECT_FALSE(frame->acEdit()->enabled()) << "empty";
-    bind(idRows({1}));
-    frame->acSelectUpdate(frame->acEdit());
-    EXPECT_TRUE(frame->acEdit()->enabled());
-    frame->acSelectUpdate(nullptr); // not an action: nothing
-}
-
-TEST_F(FrameTest, CloseAsksTheFormToClose)
-{
-    plat::Form form;
-    frame.release()->setParent(&form); // the form owns it now
-    auto *f = form.findChild<TBaseListFrame *>();
-    ASSERT_NE(f, nullptr);
-    form.show();
-    ASSERT_TRUE(form.isVisible());
-    f->acClose()->execute();
-    EXPECT_FALSE(form.isVisible());
+    second->bringToFront();
+    EXPECT_TRUE(form->isShortCut(QKeyCombination(Qt::Key_F5)));
+    frame->bringToFront();
+    EXPECT_TRUE(form->isShortCut(QKeyCombination(Qt::Key_F5)));
+    EXPECT_TRUE(form->isShortCut(QKeyCombination(Qt::Key_F5)));
+    EXPECT_EQ(other, 1);
+    EXPECT_EQ(first, 2);
 }

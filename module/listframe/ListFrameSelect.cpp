@@ -1,0 +1,192 @@
+// Multi-selection: the check-box column, the mouse rules, select-all and pruning on reload.
+#include "module/listframe/Base_ListFrame.h"
+
+#include "hostlibs/qxlib/TVariantList.h"
+#include "module/listframe/ListFrame_p.h"
+#include "platform/data/DataSet.h"
+#include "platform/data/Recordset.h"
+#include "platform/ui/DBGridEh.h"
+
+#include <algorithm>
+
+namespace duredoz {
+
+using namespace listframe;
+
+// --- Multi-selection -------------------------------------------------------------------
+
+void TBaseListFrame::SetMultiSelect(bool v)
+{
+    if (v == MultiSelect())
+        return;
+    FAnchorRecNo = -1;
+    plat::DBGridEh *grid = m_DBGridEh1;
+    if (v) {
+        FSelects = std::make_unique<TVariantList>();
+        plat::ColumnEh *column = FindColumn(SelectField, true);
+        ApplyColumnSpec(column, u"Width=30;Title=选择;Checkbox=true;Index=0"_qs);
+        column->onGetCellParams = {this, &TBaseListFrame::SelectCellParams};
+        grid->onTitleClick = {this, &TBaseListFrame::SelectTitleClick};
+        grid->onMouseDown = {this, &TBaseListFrame::GridMouseDown};
+        // The same data columns stay frozen beside the new first column.
+        if (grid->frozenCols() > 0)
+            grid->setFrozenCols(grid->frozenCols() + 1);
+        const plat::Variant key = GetCurrentKey();
+        if (!key.isNull())
+            FSelects->Add(key);
+    } else {
+        FSelects.reset();
+        if (grid->onTitleClick.belongsTo(this))
+            grid->onTitleClick.clear();
+        if (grid->onMouseDown.belongsTo(this))
+            grid->onMouseDown.clear();
+        if (plat::ColumnEh *column = FindColumn(SelectField, false))
+            grid->columns()->remove(column);
+        if (grid->frozenCols() > 0)
+            grid->setFrozenCols(grid->frozenCols() - 1);
+    }
+    grid->invalidate();
+}
+
+void TBaseListFrame::ValidateSelection()
+{
+    if (!MultiSelect())
+        return;
+    plat::DataSet *ds = m_dsData->dataSet();
+    if (!isOpen(ds) || m_LookField.isEmpty()) {
+        FSelects->Clear();
+        return;
+    }
+    // Locating moves the record; RefreshData relocates to its key afterwards.
+    for (int i = FSelects->Count() - 1; i >= 0; --i) {
+        const plat::Variant key = FSelects->Get(i);
+        if (!LocateKey(ds, key) || !CanSelectKey(key))
+            FSelects->Delete(i);
+    }
+}
+
+bool TBaseListFrame::CanSelectKey(const plat::Variant &Key)
+{
+    bool canSelect = true;
+    if (m_OnCanSelect.assigned())
+        m_OnCanSelect(Key, canSelect);
+    return canSelect;
+}
+
+void TBaseListFrame::ToggleKey(const plat::Variant &Key)
+{
+    const int at = FSelects->IndexOf(Key);
+    if (at >= 0)
+        FSelects->Delete(at);
+    else
+        FSelects->Add(Key);
+}
+
+void TBaseListFrame::AppendAccepted(plat::DataSet *DataSet, plat::Recordset &Clone, int Last)
+{
+    while (!Clone.eof()) {
+        // As unsigned, the codes for an unknown position end the walk too.
+        if (Last >= 0 && unsigned(Clone.absolutePosition()) > unsigned(Last))
+            break;
+        const plat::Variant key = ReadKeyValue(DataSet, &Clone);
+        if (CanSelectKey(key))
+            FSelects->Add(key);
+        Clone.moveNext();
+    }
+}
+
+void TBaseListFrame::SelectCellParams(QObject *Sender, bool EditMode, plat::ColCellParamsEh &Params)
+{
+    Q_UNUSED(Sender);
+    Q_UNUSED(EditMode);
+    if (!MultiSelect())
+        return;
+    Params.checkboxState =
+        FSelects->IndexOf(GetCurrentKey()) >= 0 ? plat::CheckBoxState::Checked : plat::CheckBoxState::Unchecked;
+}
+
+void TBaseListFrame::SelectTitleClick(QObject *Sender, plat::ColumnEh *Column)
+{
+    Q_UNUSED(Sender);
+    if (!MultiSelect() || !Column || Column->fieldName() != SelectField)
+        return;
+    FAnchorRecNo = -1;
+    if (FSelects->Count() > 0) {
+        FSelects->Clear();
+        m_DBGridEh1->invalidate();
+        return;
+    }
+    plat::DataSet *ds = m_dsData->dataSet();
+    if (isAdoDataSet(ds) && ds->active()) {
+        // The record set's own order under its filter; the grid does not scroll.
+        const plat::RecordsetPtr rs = ds->recordset();
+        const plat::RecordsetPtr clone = rs->clone(plat::LockType::ReadOnly);
+        clone->setSort(QString());
+        clone->setFilter(rs->filter());
+        if (clone->recordCount() > 0) {
+            clone->moveFirst();
+            AppendAccepted(ds, *clone, -1);
+        }
+    }
+    m_DBGridEh1->invalidate();
+}
+
+void TBaseListFrame::GridMouseDown(QObject *Sender, Qt::MouseButton Button, plat::ShiftState Shift, int X, int Y)
+{
+    Q_UNUSED(Sender);
+    plat::DataSet *ds = m_dsData->dataSet();
+    if (!hasRecords(ds) || !MultiSelect())
+        return;
+    plat::DBGridEh *grid = m_DBGridEh1;
+    const plat::GridCoord cell = grid->mouseCoord(X, Y);
+    if (cell.x < 0 || cell.y < grid->titleOffset())
+        return; // title presses are SelectTitleClick's
+    const plat::ColumnEh *column = cell.x < grid->indicatorOffset() ? nullptr : grid->cellColumn(cell.x);
+    const int clicked = ds->recNo();
+    const bool onSelect = column && column->fieldName() == SelectField;
+    const bool left = Button == Qt::LeftButton;
+    constexpr plat::ShiftState all = plat::ssShift | plat::ssAlt | plat::ssCtrl | plat::ssLeft | plat::ssRight
+                                     | plat::ssMiddle | plat::ssDouble;
+
+    if (onSelect || (left && (Shift & all) == (plat::ssCtrl | plat::ssLeft))) {
+        if (!onSelect)
+            FAnchorRecNo = clicked;
+        const plat::Variant key = GetCurrentKey();
+        if (!CanSelectKey(key))
+            return;
+        ToggleKey(key);
+    } else if (left && (Shift & plat::ssShift)) {
+        if (FAnchorRecNo < 0) {
+            FAnchorRecNo = clicked;
+            return;
+        }
+        FSelects->Clear();
+        const int low = std::min(FAnchorRecNo, clicked), high = std::max(FAnchorRecNo, clicked);
+        if (isAdoDataSet(ds)) {
+            // A clone in the data set's order: its positions are the record numbers.
+            const plat::RecordsetPtr rs = ds->recordset();
+            const plat::RecordsetPtr clone = rs->clone(plat::LockType::ReadOnly);
+            clone->setFilter(rs->filter());
+            clone->setSort(rs->sort());
+            if (clone->setAbsolutePosition(low))
+                AppendAccepted(ds, *clone, high);
+        }
+    } else if (left) {
+        FAnchorRecNo = clicked;
+        const plat::Variant key = GetCurrentKey();
+        if (!CanSelectKey(key))
+            return;
+        if (m_MultiSelectEx) {
+            ToggleKey(key);
+        } else {
+            FSelects->Clear();
+            FSelects->Add(key);
+        }
+    } else {
+        FAnchorRecNo = -1;
+        return;
+    }
+    grid->invalidate();
+}
+
+} // namespace duredoz
