@@ -1,6 +1,8 @@
 // The gateway: business calls, answers as record sets and trees, libraries by name.
 
-#include "HostTestSupport.h"
+#include "tests/support/Rowsets.h"
+#include "tests/support/ScriptedService.h"
+#include "tests/support/TestDates.h"
 
 #include "hostlibs/qxfa/DllInterface.h"
 #include "hostlibs/qxfa/TpsADOData.h"
@@ -15,8 +17,8 @@
 #include <limits>
 #include <stdexcept>
 
-using hosttest::Row;
-using hosttest::ScriptedService;
+using testsupport::Row;
+using testsupport::ScriptedService;
 using plat::Variant;
 
 namespace {
@@ -37,7 +39,7 @@ TEST(BussinessMethod, ForwardsToTheInstalledService)
 {
     // Given a service that answers with a warning alongside its result
     ScriptedService service;
-    service.methods.insert(QStringLiteral("Get_X"), [](const QString &param, Variant &result, QString &error) {
+    service.handlers.insert(QStringLiteral("Get_X"), [](const QString &param, Variant &result, QString &error) {
         result = Variant(QStringLiteral("<answer/>"));
         error = QStringLiteral("提示:") + param;
         return 3;
@@ -58,7 +60,7 @@ TEST(BussinessMethod, ForwardsToTheInstalledService)
 TEST(BussinessMethod, AnExceptionOfTheServiceBecomesAFailure)
 {
     ScriptedService service;
-    service.methods.insert(QStringLiteral("Boom"), [](const QString &, Variant &, QString &) -> int {
+    service.handlers.insert(QStringLiteral("Boom"), [](const QString &, Variant &, QString &) -> int {
         throw std::runtime_error("database is gone");
     });
     const qxfa::ServiceInstallation installed(&service);
@@ -85,7 +87,7 @@ TEST(BusinessService, InstallationReturnsThePreviousServiceAndTheGuardRestoresIt
 
 TEST(XmlToRecordSet, ReadsRowsAndFieldsByName)
 {
-    const QString xml = hosttest::rowsetAnswer({QStringLiteral("L_ID"), QStringLiteral("VC_NAME")},
+    const QString xml = testsupport::adoTextRowset({QStringLiteral("L_ID"), QStringLiteral("VC_NAME")},
                                                {Row{QStringLiteral("1"), QStringLiteral("甲")},
                                                 Row{QStringLiteral("2"), std::nullopt}});
     plat::RecordsetPtr rs;
@@ -108,7 +110,7 @@ TEST(XmlToRecordSet, TextThatIsNotARowsetGivesNoRecordSet)
         QStringLiteral("not xml at all"),
         QStringLiteral("<xml><rs:data></xml>"),
         QStringLiteral("<Param FundID=\"1\" />"),
-        hosttest::rowsetAnswer({QStringLiteral("A")}, {Row{QStringLiteral("1")}}).left(120),
+        testsupport::adoTextRowset({QStringLiteral("A")}, {Row{QStringLiteral("1")}}).left(120),
     };
     for (const QString &text : bad) {
         plat::RecordsetPtr rs = plat::Recordset::create({});
@@ -124,7 +126,7 @@ const QStringList treeFields = {QStringLiteral("VC_CODE"), QStringLiteral("VC_SJ
 qxfa::ITreeDataPtr buildTree(const QList<Row> &rows)
 {
     qxfa::ITreeDataPtr tree;
-    const bool ok = qxfa::XmlDataToXmlTree(hosttest::rowsetAnswer(treeFields, rows), QStringLiteral("VC_SJCODE"),
+    const bool ok = qxfa::XmlDataToXmlTree(testsupport::adoTextRowset(treeFields, rows), QStringLiteral("VC_SJCODE"),
                                            QStringLiteral("VC_CODE"), Variant(0), tree);
     EXPECT_EQ(ok, tree != nullptr);
     return tree;
@@ -214,7 +216,7 @@ TEST(XmlDataToXmlTree, BadTextOrMissingFieldGivesNoTree)
     EXPECT_FALSE(qxfa::XmlDataToXmlTree(QStringLiteral("<nope"), QStringLiteral("VC_SJCODE"),
                                         QStringLiteral("VC_CODE"), Variant(0), tree));
     EXPECT_EQ(tree, nullptr);
-    const QString answer = hosttest::rowsetAnswer({QStringLiteral("VC_CODE")}, {Row{QStringLiteral("1")}});
+    const QString answer = testsupport::adoTextRowset({QStringLiteral("VC_CODE")}, {Row{QStringLiteral("1")}});
     EXPECT_FALSE(qxfa::XmlDataToXmlTree(answer, QStringLiteral("VC_SJCODE"), QStringLiteral("VC_CODE"), Variant(0), tree));
     EXPECT_EQ(tree, nullptr);
 }
@@ -266,7 +268,7 @@ TEST(Trunc, TowardZeroWithinThe32BitRange)
         int out;
     };
     const Case cases[] = {
-        {hosttest::march25At18(), 39532},
+        {testsupport::march25At18(), 39532},
         {39532.0, 39532},
         {0.999, 0},
         {-1.5, -1},

@@ -1,6 +1,7 @@
 // The common library's procedures, called as every host calls them: looked up by name.
 
-#include "HostTestSupport.h"
+#include "tests/support/ScriptedService.h"
+#include "tests/support/TestDates.h"
 
 #include "hostlibs/qxcommon/qxCommon.h"
 #include "hostlibs/qxfa/DllInterface.h"
@@ -35,10 +36,10 @@ protected:
         service.dictionaries.insert(QStringLiteral("交易市场"),
                                     {{QStringLiteral("1"), QStringLiteral("2")}, {QStringLiteral("上交所"), QStringLiteral("深交所")}});
         service.dictionaries.insert(QStringLiteral("short captions"), {{QStringLiteral("1"), QStringLiteral("2")}, {QStringLiteral("a")}});
-        service.dbDate = hosttest::march25At18();
+        service.dbDate = testsupport::march25At18();
         service.info = QStringLiteral("<Module UserID=\"3\" />");
     }
-    hosttest::ScriptedService service;
+    testsupport::ScriptedService service;
     qxfa::ServiceInstallation installed{&service};
 };
 

@@ -1,6 +1,6 @@
 // The utility library: value combo box, variant list, ini reading and small functions.
 
-#include "HostTestSupport.h"
+#include "tests/support/TestDates.h"
 
 #include "hostlibs/qxlib/qxLib.h"
 
@@ -273,7 +273,7 @@ TEST(IIF, ChoosesByTheCondition)
 
 TEST(qxDateToStr, TheDateWithoutItsTime)
 {
-    EXPECT_EQ(qxDateToStr(hosttest::march25At18()), QStringLiteral("2008-03-25"));
+    EXPECT_EQ(qxDateToStr(testsupport::march25At18()), QStringLiteral("2008-03-25"));
     EXPECT_EQ(qxDateToStr(plat::toDayNumber(QDate(2008, 3, 25))), QStringLiteral("2008-03-25"));
     EXPECT_EQ(qxDateToStr(2.0), QStringLiteral("1900-01-01"));
 }

@@ -1,18 +1,30 @@
-// The main of every widget test program: the screen-scaling policy is set before the
-// application exists, as the hosts do; the application object owns the test windows.
+// The main of every test program. Widget tests (built with FUND_TEST_WIDGETS) get what the
+// hosts set up: the screen-scaling policy before the application exists, Qt's offscreen
+// platform unless another is asked for, and the application object that owns the windows.
+// Every other test gets a core application, through which Qt SQL loads its drivers.
+
+#ifdef FUND_TEST_WIDGETS
 #include "platform/ui/Application.h"
 
 #include <QApplication>
+#else
+#include <QCoreApplication>
+#endif
+
 #include <gtest/gtest.h>
 
 int main(int argc, char **argv)
 {
+#ifdef FUND_TEST_WIDGETS
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::Floor);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("test"));
     plat::Application platformApp;
+#else
+    QCoreApplication app(argc, argv);
+#endif
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -540,9 +540,3 @@ TEST(DataSourceTest, RelaysSignalsAndFollowsTheDataSetsDestruction)
 }
 
 } // namespace
-
-int main(int argc, char **argv)
-{
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -221,11 +221,3 @@ TEST_F(FundhostApp, MissingPluginEndsWithStatus3)
 }
 
 } // namespace
-
-// Qt SQL loads its drivers through the application object.
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -1,6 +1,5 @@
 #include "tests/module/combi/CombiTestSupport.h"
 
-#include "platform/data/RowsetXml.h"
 #include "platform/ui/Application.h"
 
 #include <QDateTime>
@@ -9,88 +8,10 @@
 
 namespace combitest {
 
-int ScriptedService::call(const QString &method, const QString &paramText, plat::Variant &result,
-                          QString &errorText)
-{
-    calls.append({method, paramText});
-    auto it = scripts.find(method);
-    if (it == scripts.end() || it->isEmpty()) {
-        errorText = QStringLiteral("no script for ") + method;
-        return -1;
-    }
-    const Answer a = it->size() > 1 ? it->takeFirst() : it->first();
-    if (a.status >= 0)
-        result = plat::Variant(a.result);
-    errorText = a.errorText;
-    return a.status;
-}
-
-bool ScriptedService::dictionary(const QString &name, QStringList &codes, QStringList &captions)
-{
-    const auto it = dictionaries.constFind(name);
-    if (it == dictionaries.constEnd())
-        return false;
-    codes = it->first;
-    captions = it->second;
-    return true;
-}
-
-QList<ScriptedService::Call> ScriptedService::callsOf(const QString &method) const
-{
-    QList<Call> out;
-    for (const Call &c : calls)
-        if (c.method == method)
-            out.append(c);
-    return out;
-}
-
-QStringList ScriptedService::methods() const
-{
-    QStringList out;
-    for (const Call &c : calls)
-        out.append(c.method);
-    return out;
-}
-
-QString rowset(const QStringList &fields, const QList<QList<Cell>> &rows)
-{
-    QList<plat::FieldInfo> infos;
-    for (const QString &f : fields) {
-        plat::FieldInfo info;
-        const QStringList parts = f.split(u':');
-        info.name = parts[0];
-        const QString type = parts.value(1);
-        if (type == u"int") {
-            info.type = plat::FieldType::Int32;
-        } else if (type == u"numeric") {
-            info.type = plat::FieldType::Numeric;
-            info.precision = 19;
-            info.scale = 4;
-        } else if (type == u"date") {
-            info.type = plat::FieldType::DateTime;
-        } else {
-            info.type = plat::FieldType::Text;
-        }
-        infos.append(info);
-    }
-    plat::RowsetXmlWriter w(infos);
-    for (const QList<Cell> &row : rows) {
-        QList<plat::Variant> values;
-        for (const Cell &c : row)
-            values.append(c ? *c : plat::Variant::null());
-        w.addRow(values);
-    }
-    return QString::fromUtf8(w.finish());
-}
-
-double march25At18()
-{
-    return plat::toDayNumber(QDateTime(QDate(2008, 3, 25), QTime(18, 0)));
-}
-
 void CombiFixture::SetUp()
 {
     service.dbDate = march25At18();
+    service.info = QStringLiteral("<ModuleInfo UserCode=\"tester\" Module=\"duRedoz\"/>");
     service.dictionaries.insert(QStringLiteral("基金账套"),
                                 {{QStringLiteral("1"), QStringLiteral("2")}, {QStringLiteral("稳健增长"), QStringLiteral("优选蓝筹")}});
     service.dictionaries.insert(QStringLiteral("用户账套"),

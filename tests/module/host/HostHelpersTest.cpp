@@ -1,7 +1,8 @@
 // The plug-in's helpers over the host services, with the common library beside the
 // program and a scripted business service behind it.
 
-#include "HostTestSupport.h"
+#include "tests/support/ScriptedService.h"
+#include "tests/support/TestDates.h"
 
 #include "hostlibs/qxlib/qxFunctions.h"
 #include "module/host/HostHelpers.h"
@@ -34,9 +35,9 @@ protected:
             service.dictionaries.insert(QString::fromUtf16(name), two);
         service.dictionaries.insert(QStringLiteral("单项"), {{QStringLiteral("1")}, {QStringLiteral("A")}});
         service.dictionaries.insert(QStringLiteral("空"), {});
-        service.dbDate = hosttest::march25At18();
+        service.dbDate = testsupport::march25At18();
     }
-    hosttest::ScriptedService service;
+    testsupport::ScriptedService service;
     qxfa::ServiceInstallation installed{&service};
 };
 
@@ -144,7 +145,7 @@ private:
 
 TEST_F(HostHelpers, GetDBDateIsTheHostsDate)
 {
-    EXPECT_DOUBLE_EQ(duredoz::GetDBDate(), hosttest::march25At18());
+    EXPECT_DOUBLE_EQ(duredoz::GetDBDate(), testsupport::march25At18());
 }
 
 TEST_F(HostHelpers, GetWorkDateAddsTheConfiguredStepAndDropsTheTime)

@@ -1,7 +1,8 @@
 // The helpers when the host has no common library: this program is built into a folder of
 // its own, where LoadLibHandle finds no libqxCommon.so beside it.
 
-#include "HostTestSupport.h"
+#include "tests/support/ScriptedService.h"
+#include "tests/support/TestDates.h"
 
 #include "hostlibs/qxfa/DllInterface.h"
 #include "module/host/HostHelpers.h"
@@ -22,10 +23,10 @@ protected:
     WithoutCommonLibrary()
     {
         service.dictionaries.insert(QStringLiteral("基金账套"), {{QStringLiteral("1")}, {QStringLiteral("A")}});
-        service.dbDate = hosttest::march25At18();
+        service.dbDate = testsupport::march25At18();
         service.info = QStringLiteral("<Module />");
     }
-    hosttest::ScriptedService service;
+    testsupport::ScriptedService service;
     qxfa::ServiceInstallation installed{&service};
 };
 

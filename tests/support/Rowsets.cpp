@@ -1,6 +1,8 @@
-#include "HostTestSupport.h"
+#include "tests/support/Rowsets.h"
 
-namespace hosttest {
+#include "platform/data/RowsetXml.h"
+
+namespace testsupport {
 
 namespace {
 
@@ -16,7 +18,38 @@ QString attr(const QString &text)
 
 } // namespace
 
-QString rowsetAnswer(const QStringList &fields, const QList<Row> &rows)
+QString rowset(const QStringList &fields, const QList<Row> &rows)
+{
+    QList<plat::FieldInfo> infos;
+    for (const QString &f : fields) {
+        plat::FieldInfo info;
+        const QStringList parts = f.split(u':');
+        info.name = parts[0];
+        const QString type = parts.value(1);
+        if (type == u"int") {
+            info.type = plat::FieldType::Int32;
+        } else if (type == u"numeric") {
+            info.type = plat::FieldType::Numeric;
+            info.precision = 19;
+            info.scale = 4;
+        } else if (type == u"date") {
+            info.type = plat::FieldType::DateTime;
+        } else {
+            info.type = plat::FieldType::Text;
+        }
+        infos.append(info);
+    }
+    plat::RowsetXmlWriter w(infos);
+    for (const Row &row : rows) {
+        QList<plat::Variant> values;
+        for (const Cell &c : row)
+            values.append(c ? *c : plat::Variant::null());
+        w.addRow(values);
+    }
+    return QString::fromUtf8(w.finish());
+}
+
+QString adoTextRowset(const QStringList &fields, const QList<Row> &rows)
 {
     QString xml = QStringLiteral(
         "<xml xmlns:s='uuid:BDC6E3F0-6DA3-11d1-A2A3-00AA00C14882'"
@@ -34,7 +67,7 @@ QString rowsetAnswer(const QStringList &fields, const QList<Row> &rows)
         xml += QStringLiteral("<z:row");
         for (int i = 0; i < fields.size() && i < row.size(); ++i) {
             if (row.at(i))
-                xml += QStringLiteral(" %1='%2'").arg(fields.at(i), attr(*row.at(i)));
+                xml += QStringLiteral(" %1='%2'").arg(fields.at(i), attr(row.at(i)->toString()));
         }
         xml += QStringLiteral("/>\n");
     }
@@ -42,4 +75,4 @@ QString rowsetAnswer(const QStringList &fields, const QList<Row> &rows)
     return xml;
 }
 
-} // namespace hosttest
+} // namespace testsupport
