@@ -115,12 +115,12 @@ void BM_LoadHoldingsPainted(benchmark::State &state)
     portfolio.FCode = u"A01"_qs;
     portfolio.FNodeName = u"A01"_qs;
     portfolio.setText(portfolio.FNodeName);
-    duredoz::CurrentPortfolio = &portfolio;
 
     for (auto _ : state) {
         // An open, painted window without holdings, as the operator has it before choosing.
         state.PauseTiming();
         auto *w = new duredoz::TCombiAdjustForm(plat::Application::instance());
+        w->SetCurrentPortfolio(&portfolio);
         w->show();
         QApplication::processEvents();
         QWidget *viewport = w->CombiBlFrame->DBGridEh1()->viewport();
@@ -145,7 +145,6 @@ void BM_LoadHoldingsPainted(benchmark::State &state)
         QApplication::processEvents();
         state.ResumeTiming();
     }
-    duredoz::CurrentPortfolio = nullptr;
 }
 
 // A shown list frame over the loaded answer with a column per field, keyed by "l_id"; its

@@ -71,8 +71,11 @@ void Screenshot::poll()
         finish(4, QStringLiteral("无法保存截图：%1").arg(QDir::toNativeSeparators(out.absoluteFilePath())));
         return;
     }
-    std::fprintf(stderr, "fundhost: saved %s (%dx%d) of \"%s\"\n", qPrintable(QDir::toNativeSeparators(out.absoluteFilePath())),
-                 shot.width(), shot.height(), qPrintable(w->windowTitle()));
+    std::fprintf(stderr, "fundhost: %s\n",
+                 qPrintable(QStringLiteral("已保存“%1”的截图 %2（%3×%4）")
+                                .arg(w->windowTitle(), QDir::toNativeSeparators(out.absoluteFilePath()))
+                                .arg(shot.width())
+                                .arg(shot.height())));
     finish(0, {});
 }
 

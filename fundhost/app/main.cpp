@@ -116,8 +116,10 @@ std::unique_ptr<FundServices> openBooks(const HostSettings &s, QString &error)
         const bool empty = q.next() && q.value(0).toLongLong() == 0;
         if (empty && s.demoData) {
             const DemoSummary demo = generateDemoData(*db);
-            std::fprintf(stderr, "fundhost: new books filled with demo data (%d account sets, %d portfolios, %d securities)\n",
-                         demo.accountSets, demo.portfolios, demo.securities);
+            printError(QStringLiteral("新账簿已填入演示数据（%1 个账套，%2 个投资组合，%3 只证券）")
+                           .arg(demo.accountSets)
+                           .arg(demo.portfolios)
+                           .arg(demo.securities));
         }
         return std::make_unique<FundServices>(std::move(db), s.userCode);
     } catch (const ServiceError &e) {

@@ -9,6 +9,7 @@
 #include "module/host/HostHelpers.h"
 #include "platform/data/DataSet.h"
 #include "platform/ui/Action.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/DBGridEh.h"
 #include "platform/ui/DatePicker.h"
 #include "platform/ui/Graphics.h"
@@ -21,9 +22,21 @@
 
 namespace duredoz {
 
-TqxPortNode *CurrentPortfolio = nullptr;
-
 namespace {
+
+// The codes of a chooser's node, held apart from the chooser's tree.
+std::unique_ptr<TqxPortNode> CopyPortNode(const TqxPortNode *node)
+{
+    if (!node)
+        return nullptr;
+    auto copy = std::make_unique<TqxPortNode>();
+    copy->FNodeType = node->FNodeType;
+    copy->FParentCode = node->FParentCode;
+    copy->FCode = node->FCode;
+    copy->FNodeName = node->FNodeName;
+    copy->setText(node->text());
+    return copy;
+}
 
 struct HoldingColumn {
     const char16_t *field;
@@ -247,21 +260,39 @@ plat::ColumnEh *TCombiAdjustForm::FindGridColumn(const QString &fieldName) const
     return nullptr;
 }
 
+void TCombiAdjustForm::SetCurrentPortfolio(const TqxPortNode *node)
+{
+    FCurrentPortfolio = CopyPortNode(node);
+}
+
 void TCombiAdjustForm::LoadHoldings()
 {
-    if (!CurrentPortfolio)
-        return;
+    if (FCurrentPortfolio)
+        ListHoldings(*FCurrentPortfolio, dtpywrq->dateTime());
+}
+
+void TCombiAdjustForm::ReloadListed()
+{
+    // The node is replaced by a copy of itself on success: list from a copy.
+    if (const std::unique_ptr<TqxPortNode> listed = CopyPortNode(FListedPortfolio.get()))
+        ListHoldings(*listed, FListedDate);
+}
+
+bool TCombiAdjustForm::ListHoldings(const TqxPortNode &node, double date)
+{
     int fundId = 0;
     // An account-set code that is no integer names no account set: nothing is asked.
-    if (!AccountSetId(CurrentPortfolio->FParentCode, fundId))
-        return;
-    const QString param = CombiListParam(fundId, CurrentPortfolio->FCode, qxDateToStr(dtpywrq->dateTime()));
+    if (!AccountSetId(node.FParentCode, fundId))
+        return false;
+    const QString param = CombiListParam(fundId, node.FCode, qxDateToStr(date));
     const std::optional<QString> answer = CallForList(QStringLiteral("CombiCC_List"), param, QStringLiteral("获取资金划出列表"));
     if (!answer)
-        return;
+        return false;
     plat::RecordsetPtr rs;
     if (!qxfa::XmlToRecordSet(*answer, rs) || !rs)
-        return;
+        return false;
+    FListedPortfolio = CopyPortNode(&node);
+    FListedDate = date;
 
     // One repaint for the new rows, their formats and their order.
     plat::ControlsDisabled quiet(adodsCombi);
@@ -283,6 +314,17 @@ void TCombiAdjustForm::LoadHoldings()
         if (f && c)
             FitColumn(c, ExtremeTexts(adodsCombi, f));
     }
+    return true;
+}
+
+QList<TCombiAdjustForm *> AdjustmentWindows()
+{
+    QList<TCombiAdjustForm *> out;
+    if (plat::Application *app = plat::Application::instance())
+        for (QWidget *w : app->ownedWindows())
+            if (auto *form = qobject_cast<TCombiAdjustForm *>(w))
+                out.append(form);
+    return out;
 }
 
 // AddPortfolio lives with the chooser (CombiChoose.cpp), btnacFindClick with the transfer

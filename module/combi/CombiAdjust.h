@@ -4,8 +4,9 @@
 // the embedded list frame, and transfer them out into another account set.
 //
 // The host creates windows through the export FormCombiAdjust; each is owned by the
-// application object. The current portfolio is one value for the whole module, shared by
-// every adjustment window.
+// application object. Each window has its own current portfolio and transfers exactly the
+// portfolio and business date whose rows it lists: choosing in one window never changes
+// what another lists or transfers.
 
 #include "hostlibs/qxfa/QxfaExport.h"
 #include "module/listframe/Base_ListFrame.h"
@@ -15,6 +16,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 
 class QLabel;
 class QFrame;
@@ -33,10 +35,6 @@ namespace duredoz {
 
 class TqxPortNode;
 
-// The portfolio chosen last, or nullptr. Set only by AddPortfolio; a window's destruction
-// leaves it alone. The node lives in the tree of the chooser that produced it.
-extern TqxPortNode *CurrentPortfolio;
-
 class TCombiAdjustForm : public plat::Form {
     Q_OBJECT
 public:
@@ -48,15 +46,28 @@ public:
     // selected), the code columns and the business date.
     void FormCreate();
     // Lists the holdings of CurrentPortfolio for the picker's date; without one, nothing.
+    // A successful load makes that portfolio and date the listed ones.
     void LoadHoldings();
+    // Lists the listed portfolio again for the date of its rows (after a transfer).
+    void ReloadListed();
     // The first grid column whose field name equals fieldName without regard to case.
     plat::ColumnEh *FindGridColumn(const QString &fieldName) const;
 
     // The frame's add handler: runs the chooser, has the holdings generated and reloads
     // the list. Always false, NodeID untouched (the window reloads by itself).
     bool AddPortfolio(plat::Variant &NodeID);
-    // "持仓调出": the transfer-out dialog for CurrentPortfolio, then the list reloaded.
+    // "持仓调出": the transfer-out dialog for the listed portfolio and the date of its rows,
+    // then every adjustment window listing that portfolio on that day reloaded.
     void btnacFindClick(QObject *Sender);
+
+    // The portfolio this window chose last, or nullptr: a copy of the chooser's node, so
+    // it lives as long as the window. Set by AddPortfolio (nullptr when cancelled).
+    const TqxPortNode *CurrentPortfolio() const { return FCurrentPortfolio.get(); }
+    void SetCurrentPortfolio(const TqxPortNode *node);
+    // The portfolio whose rows the list shows and the business date they were listed
+    // for, or nullptr before the first successful load.
+    const TqxPortNode *ListedPortfolio() const { return FListedPortfolio.get(); }
+    double ListedDate() const { return FListedDate; }
 
     plat::ToolBar *ToolBar1 = nullptr;
     plat::ToolButton *btnacAdd = nullptr;
@@ -78,7 +89,16 @@ public:
 private:
     void SetupFrame();
     void AddGridColumns();
+    // Lists the portfolio's holdings for the date; true when the list now shows them.
+    bool ListHoldings(const TqxPortNode &node, double date);
+
+    std::unique_ptr<TqxPortNode> FCurrentPortfolio;
+    std::unique_ptr<TqxPortNode> FListedPortfolio;
+    double FListedDate = 0;
 };
+
+// Every open adjustment window, in the order the application adopted them.
+QList<TCombiAdjustForm *> AdjustmentWindows();
 
 } // namespace duredoz
 

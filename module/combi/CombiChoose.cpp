@@ -31,8 +31,6 @@ TqxPortNode::~TqxPortNode()
 {
     m_deleting = true;
     // The module-wide references never outlive the node they name.
-    if (CurrentPortfolio == this)
-        CurrentPortfolio = nullptr;
     if (ChosenPortNode == this)
         ChosenPortNode = nullptr;
     if (TransferPortNode == this)
@@ -204,20 +202,20 @@ bool TCombiAdjustForm::AddPortfolio(plat::Variant &)
         qxMsgBox(QStringLiteral("请选择帐套"), QStringLiteral("选择投资组合"), 48);
         return false;
     }
-    // Cancelling forgets the earlier choice; the list keeps showing its rows.
-    CurrentPortfolio = ChoosePortfolio(fundId);
-    if (!CurrentPortfolio)
+    // Cancelling forgets this window's earlier choice; the list keeps showing its rows.
+    SetCurrentPortfolio(ChoosePortfolio(fundId));
+    const TqxPortNode *chosen = CurrentPortfolio();
+    if (!chosen)
         return false;
 
     int portfolioFund = 0;
-    if (!AccountSetId(CurrentPortfolio->FParentCode, portfolioFund)) {
+    if (!AccountSetId(chosen->FParentCode, portfolioFund)) {
         // No generation for an account set that is not one.
-        qxMsgBox(QStringLiteral("投资组合“%1”的所属帐套“%2”无效").arg(CurrentPortfolio->FCode, CurrentPortfolio->FParentCode),
+        qxMsgBox(QStringLiteral("投资组合“%1”的所属帐套“%2”无效").arg(chosen->FCode, chosen->FParentCode),
                  QStringLiteral("生成组合持仓数据"), 48);
         return false;
     }
-    const QString param =
-        CombiRecordParam(portfolioFund, CurrentPortfolio->FCode, qxfa::Trunc(dtpywrq->dateTime()));
+    const QString param = CombiRecordParam(portfolioFund, chosen->FCode, qxfa::Trunc(dtpywrq->dateTime()));
     plat::Variant result;
     QString errorText;
     if (qxfa::BussinessMethod(QStringLiteral("CombiCC_record"), param, result, errorText) < 0)

@@ -20,7 +20,7 @@
 
 namespace duredoz {
 
-TqxPortNode *TransferPortNode = nullptr;
+const TqxPortNode *TransferPortNode = nullptr;
 double TransferDate = 0;
 
 namespace {
@@ -204,7 +204,7 @@ void TCombizzzcForm::btn1Click(QObject *)
     // The dialog stays open: the operator may send further transfers.
 }
 
-bool TransferHoldings(TqxPortNode *node, double date)
+bool TransferHoldings(const TqxPortNode *node, double date)
 {
     TransferPortNode = node;
     TransferDate = date;
@@ -214,12 +214,23 @@ bool TransferHoldings(TqxPortNode *node, double date)
 
 void TCombiAdjustForm::btnacFindClick(QObject *)
 {
-    if (!CurrentPortfolio) {
+    // Only what the list shows is offered: its portfolio and the date of its rows, whatever
+    // the picker says now. A cancelled choice withdraws the offer; the rows stay to read.
+    const TqxPortNode *listed = ListedPortfolio();
+    if (!CurrentPortfolio() || !listed) {
         qxMsgBox(QStringLiteral("请选择转出组合信息!"), QStringLiteral("请选择转出组合信息"), 48);
         return;
     }
-    TransferHoldings(CurrentPortfolio, dtpywrq->dateTime());
-    LoadHoldings();
+    const QString code = listed->FCode;
+    const int day = qxfa::Trunc(ListedDate());
+    TransferHoldings(listed, ListedDate());
+    ReloadListed();
+    // Every other window listing that portfolio code on that day shows the books as they
+    // are now: those of the giving portfolio and of the receiving one of the same code.
+    for (TCombiAdjustForm *w : AdjustmentWindows())
+        if (const TqxPortNode *p = w->ListedPortfolio();
+            w != this && p && p->FCode == code && qxfa::Trunc(w->ListedDate()) == day)
+            w->ReloadListed();
 }
 
 } // namespace duredoz

@@ -19,7 +19,7 @@ namespace duredoz {
 class TqxPortNode;
 
 // Set by TransferHoldings before the dialog is created; read by its creation and its OK.
-extern TqxPortNode *TransferPortNode;
+extern const TqxPortNode *TransferPortNode;
 extern double TransferDate;
 
 class TCombizzzcForm : public plat::Form {
@@ -61,6 +61,6 @@ public:
 
 // Runs the dialog modally for the node and the business date and destroys it. True only
 // when it closed with the result OK, which its own controls never give.
-bool TransferHoldings(TqxPortNode *node, double date);
+bool TransferHoldings(const TqxPortNode *node, double date);
 
 } // namespace duredoz

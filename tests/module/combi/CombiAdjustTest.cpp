@@ -205,7 +205,7 @@ TEST_F(CombiAdjustTest, ListingSendsPortfolioAndDateText)
 {
     TCombiAdjustForm *w = newAdjustForm();
     w->dtpywrq->setDateTime(march25At18());
-    duredoz::CurrentPortfolio = portfolio(QStringLiteral("5"), QStringLiteral("A01"));
+    w->SetCurrentPortfolio(portfolio(QStringLiteral("5"), QStringLiteral("A01")));
     service.answer(kList, {0, holdingsAnswer(), {}});
     w->LoadHoldings();
     ASSERT_EQ(service.calls.size(), 1);
@@ -219,7 +219,7 @@ TEST_F(CombiAdjustTest, ListingSendsPortfolioAndDateText)
 TEST_F(CombiAdjustTest, RealAnswerIsListedFormattedSortedAndCaptioned)
 {
     TCombiAdjustForm *w = newAdjustForm();
-    duredoz::CurrentPortfolio = portfolio(QStringLiteral("5"), QStringLiteral("A01"));
+    w->SetCurrentPortfolio(portfolio(QStringLiteral("5"), QStringLiteral("A01")));
     service.answer(kList, {0, holdingsAnswer(), {}});
     w->LoadHoldings();
 
@@ -259,7 +259,7 @@ TEST_P(CombiLoadFailureTest, FailedListingKeepsTheList)
 {
     const FailureCase &c = GetParam();
     TCombiAdjustForm *w = newAdjustForm();
-    duredoz::CurrentPortfolio = portfolio(QStringLiteral("5"), QStringLiteral("A01"));
+    w->SetCurrentPortfolio(portfolio(QStringLiteral("5"), QStringLiteral("A01")));
     service.answer(kList, {0, holdingsAnswer(), {}});
     w->LoadHoldings();
     const plat::RecordsetPtr before = w->adodsCombi->recordset();
@@ -300,7 +300,7 @@ TEST(CombiParamsTest, TextValuesAreEscaped)
 TEST_F(CombiAdjustTest, ListingEscapesThePortfolioCode)
 {
     TCombiAdjustForm *w = newAdjustForm();
-    duredoz::CurrentPortfolio = portfolio(QStringLiteral("5"), QStringLiteral("A\"<&"));
+    w->SetCurrentPortfolio(portfolio(QStringLiteral("5"), QStringLiteral("A\"<&")));
     service.answer(kList, {0, holdingsAnswer(), {}});
     w->LoadHoldings();
     ASSERT_EQ(service.calls.size(), 1);
@@ -310,7 +310,7 @@ TEST_F(CombiAdjustTest, ListingEscapesThePortfolioCode)
 TEST_F(CombiAdjustTest, AccountSetCodeThatIsNoNumberSendsNothing)
 {
     TCombiAdjustForm *w = newAdjustForm();
-    duredoz::CurrentPortfolio = portfolio(QStringLiteral("X1"), QStringLiteral("A01"));
+    w->SetCurrentPortfolio(portfolio(QStringLiteral("X1"), QStringLiteral("A01")));
     w->LoadHoldings();
     EXPECT_TRUE(service.calls.isEmpty());
 }

@@ -213,8 +213,8 @@ TEST_F(CombiAddPortfolioTest, ChoosingGeneratesAndListsTheHoldings)
     w->btnacAdd->click();
     EXPECT_TRUE(answers.waitDone());
 
-    ASSERT_NE(duredoz::CurrentPortfolio, nullptr);
-    EXPECT_EQ(duredoz::CurrentPortfolio->FCode, u"A01");
+    ASSERT_NE(w->CurrentPortfolio(), nullptr);
+    EXPECT_EQ(w->CurrentPortfolio()->FCode, u"A01");
     EXPECT_EQ(service.methods(), (QStringList{kAccounts, kRecord, kList}));
     EXPECT_TRUE(service.calls[0].param.contains(u"FundID=\"1\""));
     EXPECT_EQ(service.calls[1].param, u"<Param FundID=\"1\" CombiID=\"A01\" ywrq=\"39532\" />");
@@ -233,8 +233,8 @@ TEST_F(CombiAddPortfolioTest, FailedGenerationShowsEvenAnEmptyText)
     EXPECT_TRUE(answers.waitDone());
     EXPECT_EQ(messages(answers), QStringList{"生成组合持仓数据|"});
     // The new node is current; the list was not reloaded.
-    ASSERT_NE(duredoz::CurrentPortfolio, nullptr);
-    EXPECT_EQ(duredoz::CurrentPortfolio->FCode, u"A01");
+    ASSERT_NE(w->CurrentPortfolio(), nullptr);
+    EXPECT_EQ(w->CurrentPortfolio()->FCode, u"A01");
     EXPECT_EQ(service.methods(), (QStringList{kAccounts, kRecord}));
     EXPECT_FALSE(w->adodsCombi->active());
 }
@@ -250,7 +250,7 @@ TEST_F(CombiAddPortfolioTest, CancellingForgetsThePortfolioButKeepsTheRows)
     answers.run(pressCancel());
     w->btnacAdd->click();
     EXPECT_TRUE(answers.waitDone());
-    EXPECT_EQ(duredoz::CurrentPortfolio, nullptr);
+    EXPECT_EQ(w->CurrentPortfolio(), nullptr);
     EXPECT_EQ(w->adodsCombi->recordCount(), 1);
 
     // The transfer button now asks for a portfolio and reloads nothing.
@@ -262,7 +262,7 @@ TEST_F(CombiAddPortfolioTest, CancellingForgetsThePortfolioButKeepsTheRows)
     EXPECT_EQ(service.calls.size(), callsBefore);
 }
 
-TEST_F(CombiAddPortfolioTest, WindowsShareTheCurrentPortfolio)
+TEST_F(CombiAddPortfolioTest, ChoosingInOneWindowLeavesTheOtherAlone)
 {
     service.answer(kRecord, {0, {}, {}});
     service.answer(kList, {0, minimalHoldings(), {}});
@@ -272,9 +272,42 @@ TEST_F(CombiAddPortfolioTest, WindowsShareTheCurrentPortfolio)
     answers.run(chooseAndOk(QStringLiteral("A01")));
     first->btnacAdd->click();
     EXPECT_TRUE(answers.waitDone());
+    ASSERT_NE(first->CurrentPortfolio(), nullptr);
+    EXPECT_EQ(second->CurrentPortfolio(), nullptr);
     service.calls.clear();
     second->LoadHoldings();
-    ASSERT_EQ(service.calls.size(), 1);
-    EXPECT_TRUE(service.calls[0].param.contains(u"CombiID=\"A01\""));
-    EXPECT_EQ(second->adodsCombi->recordCount(), 1);
+    EXPECT_TRUE(service.calls.isEmpty());
+    EXPECT_FALSE(second->adodsCombi->active());
+}
+
+TEST_F(CombiAddPortfolioTest, FailedGenerationKeepsOfferingTheListedRows)
+{
+    // Given A01 listed, then A02 chosen with its generation failing: A01's rows stay.
+    service.scripts[kRecord] = {{0, {}, {}}, {-1, {}, QStringLiteral("生成失败")}};
+    service.answer(kList, {0, minimalHoldings(), {}});
+    service.answer(QStringLiteral("Get_HrZtList1"), {0, rowset({"L_ID:int", "VC_NAME"}, {{num(7), text("七号")}}), {}});
+    duredoz::TCombiAdjustForm *w = newAdjustForm();
+    w->cbbZT->SetItemIndex(1);
+    testsupport::ModalAnswerer answers;
+    answers.run(chooseAndOk(QStringLiteral("A01")));
+    w->btnacAdd->click();
+    answers.run(chooseAndOk(QStringLiteral("A02"))).answerMessage(plat::idOk);
+    w->btnacAdd->click();
+    ASSERT_TRUE(answers.waitDone());
+    ASSERT_EQ(w->CurrentPortfolio()->FCode, u"A02");
+
+    // When 持仓调出 is pressed, the dialog offers what the list shows, and that is reloaded.
+    QString offered;
+    answers.run([&offered](QWidget *m) {
+        auto *d = qobject_cast<duredoz::TCombizzzcForm *>(m);
+        ASSERT_NE(d, nullptr);
+        offered = d->cbbzhbm->currentText();
+        d->btn2->click();
+    });
+    service.calls.clear();
+    w->btnacFind->click();
+    ASSERT_TRUE(answers.waitDone());
+    EXPECT_EQ(offered, u"A01");
+    ASSERT_EQ(service.methods(), (QStringList{QStringLiteral("Get_HrZtList1"), kList}));
+    EXPECT_TRUE(service.calls[1].param.contains(u"CombiID=\"A01\""));
 }

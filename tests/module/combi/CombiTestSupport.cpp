@@ -27,7 +27,6 @@ void CombiFixture::TearDown()
 {
     plat::Application::instance()->destroyWindows();
     nodes.clear();
-    duredoz::CurrentPortfolio = nullptr;
     duredoz::ChosenPortNode = nullptr;
     duredoz::TransferPortNode = nullptr;
     installation.reset();
@@ -48,11 +47,6 @@ duredoz::TqxPortNode *CombiFixture::portfolio(const QString &fundId, const QStri
 duredoz::TCombiAdjustForm *CombiFixture::newAdjustForm()
 {
     return new duredoz::TCombiAdjustForm(plat::Application::instance());
-}
-
-void clickLater(QAbstractButton *button)
-{
-    QMetaObject::invokeMethod(button, &QAbstractButton::click, Qt::QueuedConnection);
 }
 
 duredoz::TqxPortNode *findNode(const duredoz::TCombiChooseForm *f, const QString &code)
@@ -78,7 +72,7 @@ testsupport::ModalAnswerer::Step chooseAndOk(const QString &code)
         auto *f = qobject_cast<duredoz::TCombiChooseForm *>(w);
         ASSERT_NE(f, nullptr) << w->metaObject()->className();
         f->tvCombi->setSelectedNode(code.isEmpty() ? nullptr : findNode(f, code));
-        clickLater(f->btnBtnOk);
+        f->btnBtnOk->click();
     };
 }
 

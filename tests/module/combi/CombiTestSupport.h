@@ -47,13 +47,11 @@ protected:
     QList<std::shared_ptr<duredoz::TqxPortNode>> nodes;
 };
 
-// Clicks the button once the answering step has returned: a click that opens a message box
-// must not block the step, or nothing could answer that box.
-void clickLater(QAbstractButton *button);
-
 // The chooser's node of that portfolio or account-set code, or nullptr.
 duredoz::TqxPortNode *findNode(const duredoz::TCombiChooseForm *f, const QString &code);
 // A step for the open chooser: select the node of that code (none for an empty code), OK.
+// Steps click directly: a message box the click opens is answered by the next queued
+// answer meanwhile, and the window is not answered twice.
 testsupport::ModalAnswerer::Step chooseAndOk(const QString &code);
 
 // The message boxes a modal answerer saw, as "caption|text" lines.

@@ -41,7 +41,7 @@ Step priceModeAndOk(int index)
 {
     return onDialog([index](TCombizzzcForm *d) {
         d->cbbms->SetItemIndex(index);
-        clickLater(d->btn1);
+        d->btn1->click();
     });
 }
 
@@ -127,7 +127,7 @@ TEST_F(CombizzzcTest, OkSendsTheTransferAndStaysOpen)
     bool openAfterOk = false;
     answers.run(priceModeAndOk(1)).run(onDialog([&](TCombizzzcForm *d) {
         openAfterOk = d->isVisible();
-        clickLater(d->btn1); // the same transfer again
+        d->btn1->click(); // the same transfer again
     }));
     answers.run(cancel());
     EXPECT_FALSE(duredoz::TransferHoldings(node, march25At18()));
@@ -206,7 +206,7 @@ TEST_F(CombizzzcTest, FailedReceiverListLeavesItEmpty)
         receivers = d->cbHRZT->count();
         index = d->cbHRZT->ItemIndex();
         d->cbbms->SetItemIndex(1);
-        clickLater(d->btn1);
+        d->btn1->click();
     }));
     answers.answerMessage(plat::idOk).run(cancel());
     duredoz::TransferHoldings(node, march25At18());
@@ -229,7 +229,7 @@ TEST_F(CombizzzcTest, GivingAccountSetOutsideTheUsersSetsIsNeverSent)
     answers.run(onDialog([&](TCombizzzcForm *d) {
         givingIndex = d->cbbZT->ItemIndex();
         d->cbbms->SetItemIndex(0);
-        clickLater(d->btn1);
+        d->btn1->click();
     }));
     answers.answerMessage(plat::idOk).run(cancel());
     duredoz::TransferHoldings(node, march25At18());
@@ -246,7 +246,9 @@ TEST_F(CombizzzcTest, ClosingTheDialogReloadsTheList)
     service.answer(kList, {0, rowset({"l_id:int", "vc_zqdm"}, {{num(1), text("600000")}}), {}});
     duredoz::TCombiAdjustForm *w = newAdjustForm();
     w->dtpywrq->setDateTime(march25At18());
-    duredoz::CurrentPortfolio = node;
+    w->SetCurrentPortfolio(node);
+    w->LoadHoldings();
+    service.calls.clear();
     testsupport::ModalAnswerer answers;
     answers.run(priceModeAndOk(1)).run(cancel());
     w->btnacFind->click();
