@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 struct HostRun {
@@ -137,7 +139,15 @@ TEST_F(FundhostApp, OpensAdjustmentWindowOnFreshDemoBooksUnderXvfb)
 
     ASSERT_TRUE(r.finished) << r.err.toStdString();
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
-    EXPECT_TRUE(r.err.contains(QStringLiteral("\"投资组合调整\""))) << "not the adjustment window: " << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("“投资组合调整”"))) << "not the adjustment window: " << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("新账簿已填入演示数据"))) << r.err.toStdString();
+    // The program speaks the operator's language, as its windows do.
+    for (const QString &line : r.err.split(u'\n')) {
+        if (!line.startsWith(u"fundhost: "))
+            continue;
+        EXPECT_TRUE(std::any_of(line.begin(), line.end(), [](QChar c) { return c.unicode() >= 0x4E00 && c.unicode() <= 0x9FFF; }))
+            << line.toStdString();
+    }
     expectSanePicture(png);
     const QString db = path(QStringLiteral("books/demo.db"));
     EXPECT_GT(countRows(db, QStringLiteral("account_sets")), 0);
@@ -156,7 +166,7 @@ TEST_F(FundhostApp, WritesDefaultIniAndShowsMainWindow)
 
     ASSERT_TRUE(r.finished) << r.err.toStdString();
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
-    EXPECT_TRUE(r.err.contains(QStringLiteral("\"基金核算 — 参考主机\""))) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("“基金核算 — 参考主机”"))) << r.err.toStdString();
     expectSanePicture(png);
     QFile f(ini);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
