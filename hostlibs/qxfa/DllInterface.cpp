@@ -37,12 +37,15 @@ int BussinessMethod(const QString &methodName, const QString &paramText,
     return -1;
 }
 
-bool XmlToRecordSet(const QString &xml, plat::RecordsetPtr &rs)
+bool XmlToRecordSet(const QString &xml, plat::RecordsetPtr &rs, QString *error)
 {
     try {
-        rs = plat::readRowsetXml(xml);
-    } catch (const std::exception &) {
-        rs.reset(); // the reader reports bad text as nullptr; this is only a last guard
+        rs = plat::readRowsetXml(xml, error);
+    } catch (const std::exception &e) {
+        // The reader reports bad text as nullptr; this is only a last guard.
+        rs.reset();
+        if (error)
+            *error = QString::fromUtf8(e.what());
     }
     return rs != nullptr;
 }

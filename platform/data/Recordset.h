@@ -143,7 +143,7 @@ public:
 
 private:
     friend class RecordsetField;
-    friend class RowsetXmlReader;
+    friend class RowsetXmlAccess;
     explicit Recordset(std::shared_ptr<Storage> storage);
 
     std::shared_ptr<Storage> m_storage;

@@ -10,6 +10,38 @@
 
 namespace plat::detail {
 
+// A DataError whose message already names its field ("Field 'x': ...").
+class FieldError : public DataError {
+public:
+    using DataError::DataError;
+};
+
+// Whether v fits an integer field of type t (Int64 and the decimal kinds: any qint64).
+inline bool integerInRange(FieldType t, qint64 v)
+{
+    switch (t) {
+    case FieldType::Int8: return v >= -128 && v <= 127;
+    case FieldType::Int16: return v >= -32768 && v <= 32767;
+    case FieldType::Int32: return v >= std::numeric_limits<qint32>::min() && v <= std::numeric_limits<qint32>::max();
+    case FieldType::UInt8: return v >= 0 && v <= 255;
+    case FieldType::UInt16: return v >= 0 && v <= 65535;
+    case FieldType::UInt32: return v >= 0 && v <= qint64(std::numeric_limits<quint32>::max());
+    default: return true;
+    }
+}
+
+// Whether units (at any scale) have at most `precision` digits; a precision outside 1..37
+// sets no limit.
+inline bool withinPrecision(Int128 units, int precision)
+{
+    if (precision <= 0 || precision >= 38)
+        return true;
+    Int128 limit = 1;
+    for (int i = 0; i < precision; ++i)
+        limit *= 10;
+    return (units < 0 ? -units : units) < limit;
+}
+
 // How a field's values are held.
 enum class Kind : std::uint8_t { Bool, Int, Real, Dec, Text, Bin };
 

@@ -119,6 +119,17 @@ TEST(XmlToRecordSet, TextThatIsNotARowsetGivesNoRecordSet)
     }
 }
 
+TEST(XmlToRecordSet, GivesTheReadersErrorToItsCaller)
+{
+    const QString xml = testsupport::adoTextRowset({QStringLiteral("L_ID")}, {Row{QStringLiteral("1")}});
+    plat::RecordsetPtr rs;
+    QString error;
+    ASSERT_TRUE(qxfa::XmlToRecordSet(xml, rs, &error));
+    EXPECT_TRUE(error.isEmpty());
+    EXPECT_FALSE(qxfa::XmlToRecordSet(QStringLiteral("<Param FundID=\"1\" />"), rs, &error));
+    EXPECT_EQ(error, QStringLiteral("Not a rowset document: no s:Schema"));
+}
+
 // ---- XmlDataToXmlTree ------------------------------------------------------------------
 
 const QStringList treeFields = {QStringLiteral("VC_CODE"), QStringLiteral("VC_SJCODE"), QStringLiteral("VC_NAME")};

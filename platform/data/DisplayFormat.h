@@ -1,0 +1,23 @@
+#pragma once
+// Display formats in the platform's format language, as fields apply them.
+//
+// Numbers: ",##0.00", "0.000", "#,##0", "0.00E+00" and the like; sections "pos;neg;zero",
+// literals in quotes, half away from zero, exact on decimals. Dates: "yyyy-mm-dd",
+// "hh:nn:ss", "am/pm" and the rest of the platform's letters.
+
+#include "platform/data/Variant.h"
+
+#include <QString>
+
+namespace plat {
+
+// Plain text of a decimal without trailing fraction zeros: "12.5", "12", "-0.25".
+QString plainDecimal(const Decimal &d);
+// A float with `digits` significant digits (fifteen, as the platform prints doubles).
+QString plainDouble(double v, int digits = 15);
+// A number in a number format; DataError when the value is no number.
+QString formatNumber(const Variant &v, const QString &format);
+// A day number in a date format.
+QString formatDate(double day, const QString &format);
+
+} // namespace plat
