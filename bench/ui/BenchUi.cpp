@@ -9,6 +9,7 @@
 #include "platform/data/StringList.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/DBGridEh.h"
+#include "platform/ui/GuiApplication.h"
 #include "platform/ui/Form.h"
 
 #include <QApplication>
@@ -155,7 +156,7 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::Floor);
-    QApplication app(argc, argv);
+    GuiApplication app(argc, argv);
     Application platformApp;
 
     bench::initialize(argc, argv, {}, {"--benchmark_min_time=0.1"});

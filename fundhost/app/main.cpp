@@ -14,6 +14,7 @@
 #include "hostlibs/qxfa/DllInterface.h"
 #include "hostlibs/qxlib/qxFunctions.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/GuiApplication.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -158,7 +159,7 @@ int main(int argc, char **argv)
         return exitUsage;
     }
 
-    QApplication qtApp(argc, argv);
+    plat::GuiApplication qtApp(argc, argv);
     QApplication::setApplicationName(QStringLiteral("fundhost"));
     QApplication::setQuitOnLastWindowClosed(false); // the main window ends the program
 

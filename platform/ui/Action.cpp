@@ -153,12 +153,39 @@ void ActionList::updateActions()
         a->update();
 }
 
+namespace {
+
+// Keypad keys that are the same key as their main-keyboard twin (Enter, and the editing
+// and moving keys with Num Lock off) fire the same shortcuts; keypad digits and operators
+// stay keys of their own.
+QKeyCombination mainKeyboardTwin(QKeyCombination key)
+{
+    const Qt::KeyboardModifiers mods = key.keyboardModifiers();
+    if (!(mods & Qt::KeypadModifier))
+        return key;
+    const Qt::Key k = key.key();
+    const Qt::KeyboardModifiers plain = mods & ~Qt::KeypadModifier;
+    if (k == Qt::Key_Enter)
+        return QKeyCombination(plain, Qt::Key_Return);
+    switch (k) {
+    case Qt::Key_Insert: case Qt::Key_Delete: case Qt::Key_Home: case Qt::Key_End:
+    case Qt::Key_PageUp: case Qt::Key_PageDown: case Qt::Key_Left: case Qt::Key_Right:
+    case Qt::Key_Up: case Qt::Key_Down: case Qt::Key_Clear:
+        return QKeyCombination(plain, k);
+    default:
+        return key;
+    }
+}
+
+} // namespace
+
 bool ActionList::isShortCut(const QKeyCombination &key)
 {
-    const QKeySequence wanted(key);
+    const QKeySequence exact(key);
+    const QKeySequence twin(mainKeyboardTwin(key));
     const QList<Action *> copy = m_actions;
     for (Action *a : copy) {
-        if (a->shortcut().isEmpty() || a->shortcut() != wanted)
+        if (a->shortcut().isEmpty() || (a->shortcut() != exact && a->shortcut() != twin))
             continue;
         // A hidden command takes no key; a disabled one leaves it to the next list.
         if (!a->visible())

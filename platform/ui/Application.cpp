@@ -6,10 +6,14 @@
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QThread>
 #include <QTimer>
 #include <QWidget>
+
+#include <cstdio>
 
 namespace plat {
 
@@ -86,13 +90,18 @@ void Application::idle()
     for (QWidget *w : QApplication::topLevelWidgets()) {
         if (!w->isVisible())
             continue;
-        if (auto *f = qobject_cast<Form *>(w)) {
-            f->updateActions();
-            continue;
+        // The dispatcher calls this outside any event: its exceptions end here.
+        try {
+            if (auto *f = qobject_cast<Form *>(w)) {
+                f->updateActions();
+                continue;
+            }
+            // Windows of a host that are not forms still get their action lists updated.
+            for (ActionList *l : w->findChildren<ActionList *>())
+                l->updateActions();
+        } catch (...) {
+            reportException(std::current_exception());
         }
-        // Windows of a host that are not forms still get their action lists updated.
-        for (ActionList *l : w->findChildren<ActionList *>())
-            l->updateActions();
     }
 }
 
@@ -154,6 +163,15 @@ int messageBox(const QString &text, const QString &caption, unsigned flags)
         escape = buttons.first();
     if (escape)
         box.setEscapeButton(escape);
+    // Qt sizes the box for its text and leaves the caption to the window manager's title
+    // bar, whose font and buttons take more room than Qt allows for: keep the whole caption.
+    if (auto *grid = qobject_cast<QGridLayout *>(box.layout())) {
+        QFont titleFont = QApplication::font("QMdiSubWindowTitleBar");
+        titleFont.setBold(true);
+        const int room = QFontMetrics(titleFont).horizontalAdvance(caption) + 4 * QFontMetrics(titleFont).height() + 48;
+        grid->addItem(new QSpacerItem(room, 0, QSizePolicy::Minimum, QSizePolicy::Minimum), grid->rowCount(), 0, 1,
+                      grid->columnCount());
+    }
     box.exec();
     if (auto *clicked = box.clickedButton())
         if (clicked->property("answer").isValid())
@@ -164,6 +182,36 @@ int messageBox(const QString &text, const QString &caption, unsigned flags)
 void showMessage(const QString &text)
 {
     messageBox(text, Application::instance() ? Application::instance()->title() : QApplication::applicationName(), mbOk);
+}
+
+QString exceptionMessage(std::exception_ptr e)
+{
+    QString text;
+    try {
+        if (e)
+            std::rethrow_exception(e);
+    } catch (const std::exception &x) {
+        text = QString::fromUtf8(x.what());
+    } catch (...) {
+    }
+    return text.isEmpty() ? QStringLiteral("发生未知错误") : text;
+}
+
+void reportException(std::exception_ptr e)
+{
+    static bool reporting = false;
+    const QString text = exceptionMessage(e);
+    QCoreApplication *app = QCoreApplication::instance();
+    if (reporting || !qobject_cast<QApplication *>(app) || QThread::currentThread() != app->thread()) {
+        std::fprintf(stderr, "%s\n", qPrintable(text));
+        return;
+    }
+    reporting = true;
+    struct Reset {
+        ~Reset() { reporting = false; }
+    } reset;
+    messageBox(text, Application::instance() ? Application::instance()->title() : QApplication::applicationName(),
+               mbOk | mbIconError);
 }
 
 } // namespace plat

@@ -11,6 +11,8 @@
 
 #include <QWidget>
 
+#include <exception>
+
 namespace plat {
 
 class Application : public QObject {
@@ -57,5 +59,13 @@ enum MessageBoxAnswer { idOk = 1, idCancel = 2, idAbort = 3, idRetry = 4, idIgno
 int messageBox(const QString &text, const QString &caption, unsigned flags);
 // The simple message box: the text, an OK button and the application's title.
 void showMessage(const QString &text);
+
+// The default error report (GuiApplication sends every exception that escapes an event
+// here): an error box with the exception's message and the application's title, after
+// which the caller goes on. While a report is open, further ones go to the error output
+// instead of stacking boxes.
+void reportException(std::exception_ptr e);
+// The text the report shows for an exception.
+QString exceptionMessage(std::exception_ptr e);
 
 } // namespace plat

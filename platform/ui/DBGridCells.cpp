@@ -1,7 +1,11 @@
 #include "platform/ui/DBGridEh_p.h"
 
 #include "platform/data/DataSet.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/ImageList.h"
+
+#include <QTimer>
+#include <QToolTip>
 
 #include <optional>
 
@@ -79,6 +83,76 @@ Qt::ItemFlags DBGridModel::flags(const QModelIndex &index) const
 
 // ---------------------------------------------------------------- cell painting
 
+void DBGridEh::fillCellParams(ColumnEh *col, GridDrawState state, bool hasRecord, ColCellParamsEh &params)
+{
+    const bool gridFocused = hasFocus() || (m_frozen && m_frozen->hasFocus());
+    params.state = state;
+    params.font = col->font();
+    if (state & gdSelected) {
+        params.background = gridFocused ? palette().color(QPalette::Active, QPalette::Highlight) : QColor(0xE0, 0xE0, 0xE0);
+        if (gridFocused)
+            params.font.setColor(palette().color(QPalette::Active, QPalette::HighlightedText));
+    } else {
+        params.background = Qt::white;
+    }
+    if (hasRecord) {
+        // The grid's event chooses font and background first, then the column's.
+        onGetCellParams(this, col, params.font, params.background, state);
+        col->getColCellParams(false, params);
+    }
+}
+
+void DBGridEh::paintFailed(std::exception_ptr e)
+{
+    // Reported after the paint, which must finish its painter, and once while the same
+    // error repeats: every repaint after the box would raise it again.
+    const QString text = exceptionMessage(e);
+    if (text == m_paintError)
+        return;
+    m_paintError = text;
+    QTimer::singleShot(0, this, [e] { reportException(e); });
+}
+
+bool DBGridEh::cellToolTip(QAbstractItemView *view, QHelpEvent *e)
+{
+    const QModelIndex index = view->indexAt(e->pos());
+    ColumnEh *col = m_columns->at(index.column());
+    DataSet *ds = dataSet();
+    const int recNo = index.row() + 1;
+    const ColumnKind kind = col ? col->kind() : ColumnKind::Plain;
+    if (!index.isValid() || !col || kind == ColumnKind::CheckBox || kind == ColumnKind::ImageList || !ds || !ds->active()
+        || recNo > ds->recordCount()) {
+        QToolTip::hideText();
+        e->ignore();
+        return true;
+    }
+    // The text and font as the cell is painted, in the part of it that is in view.
+    GridDrawState state = index.row() == currentIndex().row() ? GridDrawState(gdSelected) : 0;
+    if (index == currentIndex())
+        state |= gdFocused;
+    ColCellParamsEh params;
+    {
+        PaintRecordScope scope(*ds, recNo);
+        fillCellParams(col, state, true, params);
+    }
+    const QRect cell = view->visualRect(index);
+    QRect shown = cell.intersected(view->viewport()->rect());
+    if (view == this && m_frozen->isVisible())
+        shown.setLeft(qMax(shown.left(), m_frozen->width()));
+    const QRect text = cell.adjusted(2, 1, -2, -1).intersected(shown.adjusted(2, 1, -2, -1));
+    const QFontMetrics fm(params.font);
+    const bool cut = col->wordWrap()
+                         ? fm.boundingRect(QRect(text.topLeft(), QSize(text.width(), 1 << 20)), Qt::TextWordWrap, params.text).height() > text.height()
+                         : fm.horizontalAdvance(params.text) > text.width();
+    if (params.text.isEmpty() || !cut) {
+        QToolTip::hideText();
+        e->ignore();
+        return true;
+    }
+    QToolTip::showText(e->globalPos(), params.text, view->viewport(), cell);
+    return true;
+}
+
 void DBGridEh::paintCell(QPainter *p, const QRect &rect, int column, int row, GridDrawState state)
 {
     ColumnEh *col = m_columns->at(column);
@@ -93,19 +167,10 @@ void DBGridEh::paintCell(QPainter *p, const QRect &rect, int column, int row, Gr
 
     const bool gridFocused = hasFocus() || (m_frozen && m_frozen->hasFocus());
     ColCellParamsEh params;
-    params.state = state;
-    params.font = col->font();
-    if (state & gdSelected) {
-        params.background = gridFocused ? palette().color(QPalette::Active, QPalette::Highlight) : QColor(0xE0, 0xE0, 0xE0);
-        if (gridFocused)
-            params.font.setColor(palette().color(QPalette::Active, QPalette::HighlightedText));
-    } else {
-        params.background = Qt::white;
-    }
-    if (hasRecord) {
-        // The grid's event chooses font and background first, then the column's.
-        onGetCellParams(this, col, params.font, params.background, state);
-        col->getColCellParams(false, params);
+    try {
+        fillCellParams(col, state, hasRecord, params);
+    } catch (...) {
+        paintFailed(std::current_exception());
     }
 
     Canvas canvas(p, params.font);
@@ -143,7 +208,11 @@ void DBGridEh::paintCell(QPainter *p, const QRect &rect, int column, int row, Gr
         }
     }
     if (hasRecord)
-        onDrawColumnCell(this, rect, column, col, state);
+        try {
+            onDrawColumnCell(this, rect, column, col, state);
+        } catch (...) {
+            paintFailed(std::current_exception());
+        }
     if ((state & gdFocused) && (m_optionsEh & dghHighlightFocus) && gridFocused) {
         p->save();
         QPen pen(QColor(0x20, 0x20, 0x20));

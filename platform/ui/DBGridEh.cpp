@@ -7,6 +7,8 @@
 #include <QScrollBar>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace plat {
 
 using gridparts::kFixedFace;
@@ -113,6 +115,7 @@ DBGridEh::DBGridEh(QWidget *parent)
     // The overlay's range can lag behind (hidden, not laid out): catch up when it grows.
     connect(m_frozen->verticalScrollBar(), &QScrollBar::rangeChanged, this,
             [this] { m_frozen->verticalScrollBar()->setValue(verticalScrollBar()->value()); });
+    connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, &DBGridEh::snapHorizontal);
     setOptions(m_options);
 }
 
@@ -164,6 +167,7 @@ void DBGridEh::onDataChanged()
 
 void DBGridEh::resetModel()
 {
+    m_paintError.clear(); // new rows: a cell event's error is worth a report again
     m_model->beginResetModel();
     DataSet *ds = dataSet();
     m_model->m_rows = (ds && ds->active()) ? ds->recordCount() : 0;
@@ -547,7 +551,55 @@ void DBGridEh::updateFrozenGeometry()
 void DBGridEh::updateGeometries()
 {
     QTableView::updateGeometries();
+    // The far end is the first stop that shows the last column whole.
+    const QList<int> stops = columnStops();
+    if (stops.last() != horizontalScrollBar()->maximum())
+        horizontalScrollBar()->setMaximum(stops.last());
     updateFrozenGeometry();
+}
+
+QList<int> DBGridEh::columnStops() const
+{
+    // Scrolled by the widths of whole scrolling columns, the next one starts right at the
+    // frozen edge (frozen columns lead the view's own sections).
+    QList<int> stops{0};
+    const int need = qMax(0, m_header->length() - viewport()->width());
+    int n = 0, at = 0;
+    for (ColumnEh *c : std::as_const(m_columns->m_columns)) {
+        if (!c->visible())
+            continue;
+        if (n++ < m_frozenCols)
+            continue;
+        if (at >= need)
+            break;
+        at += m_header->sectionSize(c->index());
+        stops.append(at);
+    }
+    return stops;
+}
+
+void DBGridEh::snapHorizontal(int value)
+{
+    if (m_snapping)
+        return;
+    const QList<int> stops = columnStops();
+    int target = value;
+    if (!stops.contains(value)) {
+        // Onwards to the next stop in the direction of travel.
+        const auto next = std::lower_bound(stops.begin(), stops.end(), value);
+        if (value > m_hValue)
+            target = next == stops.end() ? stops.last() : *next;
+        else
+            target = next == stops.begin() ? stops.first() : *(next - 1);
+    }
+    m_hValue = target;
+    if (target == value)
+        return;
+    m_snapping = true;
+    if (target > horizontalScrollBar()->maximum())
+        horizontalScrollBar()->setMaximum(target);
+    horizontalScrollBar()->setValue(target);
+    m_snapping = false;
 }
 
 void DBGridEh::resizeEvent(QResizeEvent *e)
@@ -585,8 +637,8 @@ QItemSelectionModel::SelectionFlags DBGridEh::selectionCommand(const QModelIndex
 
 bool DBGridEh::viewportEvent(QEvent *e)
 {
-    // Hover and tool-tip lookups would ask the model per row under the pointer only;
-    // nothing to do for them here.
+    if (e->type() == QEvent::ToolTip)
+        return cellToolTip(this, static_cast<QHelpEvent *>(e));
     return QTableView::viewportEvent(e);
 }
 

@@ -10,6 +10,10 @@
 // the title row as row 0 when it is shown; data columns follow in visible order and data
 // rows are y = titleOffset() + (record number - 1). A point on no cell gives -1.
 //
+// Horizontal scrolling moves by whole columns: the first scrolling column in view always
+// starts at the frozen columns' edge, and the far end shows the last column whole. A cell
+// whose text is cut shows its whole text as a tool tip.
+//
 // Painting touches only the rows in view: rows have one height, and no work is done per
 // record outside the viewport, so a screen costs the same for ten rows or a million.
 
@@ -22,7 +26,10 @@
 #include <QStyledItemDelegate>
 #include <QTableView>
 
+#include <exception>
 #include <memory>
+
+class QHelpEvent;
 
 namespace plat {
 
@@ -358,6 +365,11 @@ private:
     void updateFrozen();
     void updateFrozenGeometry();
     int frozenWidth() const;
+    QList<int> columnStops() const;
+    void snapHorizontal(int value);
+    void fillCellParams(ColumnEh *col, GridDrawState state, bool hasRecord, ColCellParamsEh &params);
+    bool cellToolTip(QAbstractItemView *view, QHelpEvent *e);
+    void paintFailed(std::exception_ptr e);
     void cellPressed(QMouseEvent *e, const QPoint &gridPos, bool dbl = false);
     void doubleClicked(QMouseEvent *e, const QPoint &gridPos);
     bool headerEvent(QWidget *headerViewport, QHeaderView *header, QEvent *e);
@@ -388,6 +400,9 @@ private:
     bool m_syncing = false;
     bool m_scrollPending = false;
     bool m_applyingLayout = false;
+    QString m_paintError;    // the last error of a cell event while painting, reported
+    int m_hValue = 0;        // the horizontal position last settled on
+    bool m_snapping = false;
     int m_pressedSection = -1;
     QHeaderView *m_pressedHeader = nullptr;
 };

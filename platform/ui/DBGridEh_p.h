@@ -161,6 +161,12 @@ protected:
         return QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows;
     }
     void wheelEvent(QWheelEvent *e) override { QApplication::sendEvent(m_grid->viewport(), e); }
+    bool viewportEvent(QEvent *e) override
+    {
+        if (e->type() == QEvent::ToolTip)
+            return m_grid->cellToolTip(this, static_cast<QHelpEvent *>(e));
+        return QTableView::viewportEvent(e);
+    }
 
 private:
     DBGridEh *m_grid;

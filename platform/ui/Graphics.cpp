@@ -18,7 +18,10 @@ void installFontSubstitutions()
     // Latin text keeps a plain sans face; Chinese falls back to the CJK faces.
     const QStringList sans = {QStringLiteral("DejaVu Sans"), QStringLiteral("Noto Sans CJK SC"), QStringLiteral("WenQuanYi Zen Hei")};
     const QStringList song = {QStringLiteral("Noto Sans CJK SC"), QStringLiteral("WenQuanYi Zen Hei"), QStringLiteral("Noto Serif CJK SC")};
-    for (const QString &name : {QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"), QStringLiteral("Tahoma")})
+    // The narrow bitmap face of old forms: at the same height plain DejaVu Sans is a sixth
+    // wider than the 宋体 beside it, where the original was about as wide.
+    QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"), QStringList{QStringLiteral("DejaVu Sans Condensed")} + sans);
+    for (const QString &name : {QStringLiteral("Microsoft Sans Serif"), QStringLiteral("Tahoma")})
         QFont::insertSubstitutions(name, sans);
     for (const QString &name : {QStringLiteral("宋体"), QStringLiteral("SimSun"), QStringLiteral("新宋体"), QStringLiteral("NSimSun")})
         QFont::insertSubstitutions(name, song);

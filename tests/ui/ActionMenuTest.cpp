@@ -84,6 +84,31 @@ TEST_F(ShortcutTest, ActionWithoutHandlerTakesNoKey)
     EXPECT_EQ(log, QStringList{QStringLiteral("second")});
 }
 
+TEST_F(ShortcutTest, KeypadEnterInsAndDelFireTheMainKeysShortcuts)
+{
+    struct Case {
+        const char *name;
+        QKeyCombination shortcut;
+        Qt::Key pressed;
+        Qt::KeyboardModifiers mods;
+        bool fires;
+    };
+    const Case cases[] = {
+        {"enter", QKeyCombination(Qt::Key_Return), Qt::Key_Enter, Qt::KeypadModifier, true},
+        {"ins", QKeyCombination(Qt::Key_Insert), Qt::Key_Insert, Qt::KeypadModifier, true},
+        {"del", QKeyCombination(Qt::Key_Delete), Qt::Key_Delete, Qt::KeypadModifier, true},
+        {"ctrl_del", QKeyCombination(Qt::ControlModifier, Qt::Key_Delete), Qt::Key_Delete, Qt::KeypadModifier | Qt::ControlModifier, true},
+        {"del_is_not_ctrl_del", QKeyCombination(Qt::ControlModifier, Qt::Key_Delete), Qt::Key_Delete, Qt::KeypadModifier, false},
+        {"keypad_digit_is_its_own_key", QKeyCombination(Qt::Key_1), Qt::Key_1, Qt::KeypadModifier, false},
+    };
+    for (const Case &c : cases) {
+        log.clear();
+        first->refresh->setShortcut(QKeySequence(c.shortcut));
+        QTest::keyClick(edit, c.pressed, c.mods);
+        EXPECT_EQ(log, c.fires ? QStringList{QStringLiteral("first")} : QStringList{}) << c.name;
+    }
+}
+
 TEST_F(ShortcutTest, UpdateHandlerRunsBeforeExecuting)
 {
     int updates = 0;

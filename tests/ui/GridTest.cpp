@@ -6,6 +6,9 @@
 #include <QAbstractItemModelTester>
 #include <QCursor>
 #include <QScrollBar>
+#include <QToolTip>
+
+#include <functional>
 
 using namespace plat;
 using uitest::GridFixture;
@@ -290,6 +293,90 @@ TEST_F(GridFixture, FrozenColumnsStayWhileTheRestScrolls)
     ASSERT_EQ(cells.size(), 1);
     EXPECT_EQ(cells[0].x, 2);
     EXPECT_EQ(ds->recNo(), 6);
+}
+
+TEST_F(GridFixture, HorizontalScrollingShowsWholeColumnsBesideTheFrozenOnes)
+{
+    const int widths[] = {90, 90, 70, 110, 60};
+    for (int i = 0; i < 5; ++i)
+        grid->columns()->at(i)->setWidth(widths[i]);
+    grid->resize(300, 300);
+    grid->setFocus();
+    QScrollBar *bar = grid->horizontalScrollBar();
+    // The scrolling column at the frozen edge must start right there.
+    auto cutAtTheEdge = [&](int edge) {
+        for (int c = 0; c < 5; ++c) {
+            const int x = grid->columnViewportPosition(c);
+            if (x < edge && x + grid->columnWidth(c) > edge)
+                return edge - x;
+        }
+        return 0;
+    };
+    struct Step {
+        const char *name;
+        std::function<void()> act;
+    };
+    const QList<Step> steps = {
+        {"arrow_right", [&] { bar->triggerAction(QAbstractSlider::SliderSingleStepAdd); }},
+        {"dragged_to_a_pixel", [&] { bar->setValue(bar->value() + 37); }},
+        {"ctrl_end", [&] { QTest::keyClick(grid, Qt::Key_End, Qt::ControlModifier); }},
+        {"arrow_left", [&] { bar->triggerAction(QAbstractSlider::SliderSingleStepSub); }},
+        {"page_right", [&] { bar->triggerAction(QAbstractSlider::SliderPageStepAdd); }},
+    };
+    for (int frozen : {0, 2}) {
+        grid->setFrozenCols(frozen);
+        grid->setCurrentIndex(grid->model()->index(0, 0));
+        bar->setValue(0);
+        QApplication::processEvents();
+        const int edge = frozen == 2 ? 180 : 0;
+        for (const Step &s : steps) {
+            s.act();
+            QApplication::processEvents();
+            EXPECT_EQ(cutAtTheEdge(edge), 0) << s.name << " frozen " << frozen << " at " << bar->value();
+            if (QByteArray(s.name) == "ctrl_end") {
+                // The last column is whole, the view at its far end
+                EXPECT_EQ(grid->currentIndex().column(), 4);
+                EXPECT_EQ(bar->value(), bar->maximum());
+                EXPECT_LE(grid->columnViewportPosition(4) + 60, grid->viewport()->width()) << frozen;
+                EXPECT_GE(grid->columnViewportPosition(4), edge) << frozen;
+            }
+        }
+    }
+}
+
+TEST_F(GridFixture, CutCellTextShowsItsWholeTextAsToolTip)
+{
+    struct Case {
+        const char *name;
+        int column, width, frozen;
+        const char16_t *tip; // nullptr: none
+    };
+    const Case cases[] = {
+        {"cut_name", 2, 30, 0, u"名称3"},
+        {"whole_name", 2, 200, 0, nullptr},
+        {"cut_in_the_frozen_overlay", 2, 30, 3, u"名称3"},
+        {"cut_flag_text", 4, 12, 0, u"False"},
+        {"check_box_has_no_text", 4, 12, 0, nullptr},
+    };
+    for (const Case &c : cases) {
+        QToolTip::hideText();
+        QTRY_VERIFY(!QToolTip::isVisible());
+        grid->setFrozenCols(c.frozen);
+        grid->columns()->at(c.column)->setWidth(c.width);
+        grid->columns()->at(4)->setCheckboxes(QByteArray(c.name) == "check_box_has_no_text");
+        QApplication::processEvents();
+        const QPoint at = dataCellCentre(c.column, 3);
+        QWidget *target = grid->childAt(at);
+        ASSERT_NE(target, nullptr) << c.name;
+        QHelpEvent help(QEvent::ToolTip, target->mapFrom(grid, at), grid->mapToGlobal(at));
+        QApplication::sendEvent(target, &help);
+        if (c.tip) {
+            EXPECT_TRUE(QToolTip::isVisible()) << c.name;
+            EXPECT_EQ(QToolTip::text(), QString::fromUtf16(c.tip)) << c.name;
+        } else {
+            EXPECT_FALSE(QToolTip::isVisible()) << c.name;
+        }
+    }
 }
 
 TEST_F(GridFixture, FrozenCountFollowsVisibleColumns)

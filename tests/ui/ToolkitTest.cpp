@@ -8,9 +8,11 @@
 #include "platform/ui/TreeView.h"
 #include "tests/support/ModalAnswerer.h"
 
+#include <QApplication>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QLocale>
 #include <QMessageBox>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -58,6 +60,37 @@ TEST(MessageBoxTest, SimpleMessageCarriesTheApplicationTitle)
     EXPECT_EQ(answers.seen()[0].title, QStringLiteral("基金核算"));
     EXPECT_EQ(answers.seen()[0].text, QStringLiteral("请选择投资组合！"));
     Application::instance()->setTitle(QString());
+}
+
+TEST(MessageBoxTest, BoxIsWideEnoughForItsCaption)
+{
+    const QString caption = QStringLiteral("获取资金划出列表——组合资产转入账套的可选清单");
+    QFont titleFont = QApplication::font("QMdiSubWindowTitleBar");
+    titleFont.setBold(true);
+    int width = 0;
+    ModalAnswerer answers;
+    answers.run([&width](QWidget *w) {
+        width = w->width();
+        w->close();
+    });
+    // A short text under a long caption
+    messageBox(QStringLiteral("已调出"), caption, mbOk | mbIconInformation);
+    ASSERT_EQ(answers.seen().size(), 1);
+    // The caption fits beside the title bar's icon and three buttons, each about a title
+    // bar's height wide (Qt itself leaves 50 pixels for them all)
+    const QFontMetrics fm(titleFont);
+    EXPECT_GE(width, fm.horizontalAdvance(caption) + 4 * fm.height());
+}
+
+TEST(MessageBoxTest, QtsOwnTextsAreChinese)
+{
+    // The buttons of Qt's own boxes and the calendar's month and day names
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "OK"), QStringLiteral("确定"));
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("取消"));
+    EXPECT_EQ(QLocale().monthName(12), QStringLiteral("十二月"));
+    EXPECT_EQ(QLocale().dayName(1), QStringLiteral("星期一"));
+    DateTimePicker picker;
+    EXPECT_EQ(picker.locale().language(), QLocale::Chinese);
 }
 
 TEST(MessageBoxTest, UnexpectedModalIsRecordedAndClosed)
@@ -262,6 +295,11 @@ TEST(FontTest, WindowsFontNamesRenderChinese)
         EXPECT_TRUE(fm.inFontUcs4(U'投')) << family << " resolves to " << QFontInfo(f).family().toStdString();
         EXPECT_GT(fm.horizontalAdvance(QStringLiteral("投资组合")), 0);
     }
+    // Digits of a "MS Sans Serif" cell look the size of the 宋体 cells beside them.
+    const QString amount = QStringLiteral("10,035,541.92");
+    const int song = QFontMetrics(makeFont(QStringLiteral("宋体"), 12)).horizontalAdvance(amount);
+    const int sans = QFontMetrics(makeFont(QStringLiteral("MS Sans Serif"), 12)).horizontalAdvance(amount);
+    EXPECT_NEAR(double(sans) / song, 1.0, 0.08) << sans << " against " << song;
     EXPECT_EQ(colorFromTColor(0xF6E8DF), QColor(223, 232, 246));
     EXPECT_EQ(toTColor(QColor(245, 255, 240)), 0xF0FFF5u);
 }

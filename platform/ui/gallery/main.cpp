@@ -8,6 +8,7 @@
 #include "platform/ui/Action.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/DBGridEh.h"
+#include "platform/ui/GuiApplication.h"
 #include "platform/ui/DatePicker.h"
 #include "platform/ui/Form.h"
 #include "platform/ui/ImageList.h"
@@ -238,7 +239,7 @@ struct Gallery : Form {
 int main(int argc, char **argv)
 {
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::Floor);
-    QApplication app(argc, argv);
+    GuiApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("platform-gallery"));
     Application platformApp;
     platformApp.setTitle(QStringLiteral("平台控件"));
