@@ -1,10 +1,13 @@
 #include "fundhost/Database.h"
 
 #include <QAtomicInt>
+#include <QDir>
+#include <QRegularExpression>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QSqlError>
-#include <QThread>
+
+#include <limits>
 
 namespace fundhost {
 
@@ -69,28 +72,92 @@ const QList<Migration> &migrations()
              QStringLiteral("CREATE INDEX transfer_lines_holding ON transfer_lines (l_holding)"),
              QStringLiteral("CREATE INDEX holdings_transfer ON holdings (l_transfer)"),
          }},
+        {2,
+         {
+             // The ledger movements of a journal entry (see README, "Transfers and their legs"):
+             // from l_date on, every ledger row of the portfolio's security includes the leg's
+             // amounts; c_started '1' when the entry started the ledger row of that day.
+             // Transfers journaled before this version have no legs.
+             QStringLiteral("CREATE TABLE transfer_legs (l_transfer BIGINT NOT NULL REFERENCES transfers (l_id),"
+                            " l_combi BIGINT NOT NULL REFERENCES portfolios (l_id),"
+                            " l_security BIGINT NOT NULL REFERENCES securities (l_id), l_date INTEGER NOT NULL,"
+                            " en_quantity BIGINT NOT NULL, en_cost BIGINT NOT NULL, en_interest BIGINT NOT NULL,"
+                            " en_int_adjust BIGINT NOT NULL, en_fv_change BIGINT NOT NULL,"
+                            " c_started CHAR(1) NOT NULL CHECK (c_started IN ('0', '1')),"
+                            " PRIMARY KEY (l_transfer, l_combi, l_security, l_date))"),
+         }},
     };
     return list;
 }
 
-QString errorText(const QSqlError &e)
+// The server's primary message: the first line, without PostgreSQL's severity prefix and
+// without the DETAIL, HINT and CONTEXT lines that follow it.
+QString primaryText(const QSqlError &e)
 {
-    QString t = e.databaseText();
+    QString t = e.databaseText().trimmed();
     if (t.isEmpty())
-        t = e.text();
+        t = e.driverText().trimmed();
+    t = t.section(QLatin1Char('\n'), 0, 0).trimmed();
+    for (const char *prefix : {"ERROR:", "FATAL:", "PANIC:"})
+        if (t.startsWith(QLatin1String(prefix)))
+            t = t.mid(int(qstrlen(prefix))).trimmed();
+    static const QRegularExpression state(QStringLiteral("\\s*\\([0-9A-Z]{5}\\)$"));
+    t.remove(state);
     return t;
 }
 
-bool isBusy(const QSqlError &e)
+DatabaseError::Kind kindOf(const QSqlError &e)
 {
+    // SQLSTATEs have five characters; SQLite's result codes are numbers of at most four digits.
     const QString code = e.nativeErrorCode();
-    return code == QLatin1String("5") || code == QLatin1String("6") // SQLITE_BUSY, SQLITE_LOCKED
-        || code == QLatin1String("55P03") || code == QLatin1String("40P01"); // lock not available, deadlock
+    bool numeric = false;
+    const int sqliteCode = code.toInt(&numeric) & 0xff; // extended codes keep the primary in the low byte
+    if (numeric && code.size() < 5) {
+        if (sqliteCode == 5 || sqliteCode == 6) // SQLITE_BUSY, SQLITE_LOCKED
+            return DatabaseError::Kind::Busy;
+        if (e.databaseText().contains(QLatin1String("integer overflow")))
+            return DatabaseError::Kind::Overflow;
+        return DatabaseError::Kind::Other;
+    }
+    if (code == QLatin1String("40001") || code == QLatin1String("40P01")) // serialization failure, deadlock
+        return DatabaseError::Kind::Conflict;
+    if (code == QLatin1String("55P03") || code == QLatin1String("57014")) // lock not available, cancelled
+        return DatabaseError::Kind::Busy;
+    if (code == QLatin1String("22003")) // numeric value out of range
+        return DatabaseError::Kind::Overflow;
+    return DatabaseError::Kind::Other;
 }
+
+const QString kBusyMessage = QStringLiteral("数据库正忙（其他操作正在写入），请稍后再试");
+
+// Tells the observer that a wait started, and that it ended when the scope does.
+class WaitNotice {
+public:
+    explicit WaitNotice(const std::function<void(bool)> &notify) : m_notify(notify) { m_notify(true); }
+    ~WaitNotice() { m_notify(false); }
+    WaitNotice(const WaitNotice &) = delete;
+    WaitNotice &operator=(const WaitNotice &) = delete;
+
+private:
+    const std::function<void(bool)> &m_notify;
+};
 
 } // namespace
 
-std::unique_ptr<Database> Database::open(const DatabaseSettings &settings, QString *error)
+DatabaseError DatabaseError::from(const QSqlError &e)
+{
+    const Kind kind = kindOf(e);
+    switch (kind) {
+    case Kind::Busy: return DatabaseError(kBusyMessage, kind, e.nativeErrorCode());
+    case Kind::Conflict:
+        return DatabaseError(QStringLiteral("数据库操作与其他操作冲突，已撤销，请重试"), kind, e.nativeErrorCode());
+    case Kind::Overflow:
+    case Kind::Other: break;
+    }
+    return DatabaseError(QStringLiteral("数据库操作失败：%1").arg(primaryText(e)), kind, e.nativeErrorCode());
+}
+
+std::unique_ptr<Database> Database::open(const DatabaseSettings &settings, QString *error, Create create)
 {
     std::unique_ptr<Database> db(new Database);
     db->m_settings = settings;
@@ -105,6 +172,9 @@ std::unique_ptr<Database> Database::open(const DatabaseSettings &settings, QStri
         db->m_dialect = Dialect::Sqlite;
         if (settings.path.isEmpty())
             return fail(QStringLiteral("未指定数据库文件"));
+        // SQLite would quietly make a new empty file for a mistyped path.
+        if (create == Create::Never && !QFileInfo::exists(settings.path))
+            return fail(QStringLiteral("数据库文件不存在：%1").arg(QDir::toNativeSeparators(settings.path)));
     } else if (settings.isPostgres()) {
         db->m_dialect = Dialect::Postgres;
     } else {
@@ -128,16 +198,23 @@ std::unique_ptr<Database> Database::open(const DatabaseSettings &settings, QStri
         c.setConnectOptions(QStringLiteral("connect_timeout=%1").arg(qMax(1, settings.busyTimeoutMs / 1000)));
     }
     if (!c.open())
-        return fail(QStringLiteral("无法打开数据库：%1").arg(errorText(c.lastError())));
+        return fail(QStringLiteral("无法打开数据库：%1").arg(primaryText(c.lastError())));
 
     try {
+        // Read before anything is written: books of a newer program stay untouched.
+        const int version = db->schemaVersion();
+        if (version > latestSchemaVersion())
+            return fail(QStringLiteral("数据库的账簿版本为 %1，高于本程序支持的版本 %2；请使用较新的程序打开。"
+                                       "本程序未对数据库作任何修改。")
+                            .arg(version)
+                            .arg(latestSchemaVersion()));
         if (db->m_dialect == Dialect::Sqlite) {
             // WAL lets readers go on while one writer works; NORMAL is durable enough with WAL.
             db->execDirect(QStringLiteral("PRAGMA journal_mode=WAL"));
             db->execDirect(QStringLiteral("PRAGMA synchronous=NORMAL"));
             db->execDirect(QStringLiteral("PRAGMA foreign_keys=ON"));
         } else {
-            db->execDirect(QStringLiteral("SET lock_timeout = %1").arg(settings.busyTimeoutMs));
+            db->execDirect(QStringLiteral("SET lock_timeout = %1").arg(qMax(1, settings.busyTimeoutMs)));
             db->execDirect(QStringLiteral("SET client_min_messages = warning"));
         }
         db->migrate();
@@ -167,7 +244,8 @@ QSqlQuery Database::prepare(const QString &sql) const
     QSqlQuery q(connection());
     q.setForwardOnly(true);
     if (!q.prepare(sql))
-        throw ServiceError(QStringLiteral("数据库语句错误：%1").arg(errorText(q.lastError())));
+        throw DatabaseError(QStringLiteral("数据库语句错误：%1").arg(primaryText(q.lastError())),
+                            kindOf(q.lastError()), q.lastError().nativeErrorCode());
     return q;
 }
 
@@ -176,24 +254,63 @@ void Database::exec(QSqlQuery &q, std::initializer_list<QVariant> values)
     int i = 0;
     for (const QVariant &v : values)
         q.bindValue(i++, v);
-    if (!q.exec()) {
-        const QSqlError e = q.lastError();
-        if (isBusy(e))
-            throw ServiceError(QStringLiteral("数据库正忙，请稍后再试（%1）").arg(errorText(e)));
-        throw ServiceError(QStringLiteral("数据库操作失败：%1").arg(errorText(e)));
-    }
+    if (!q.exec())
+        throw DatabaseError::from(q.lastError());
 }
 
 void Database::execDirect(const QString &sql) const
 {
     QSqlQuery q(connection());
     if (!q.exec(sql))
-        throw ServiceError(QStringLiteral("数据库操作失败：%1").arg(errorText(q.lastError())));
+        throw DatabaseError::from(q.lastError());
 }
 
-QString Database::forUpdate() const
+void Database::notifyWaiting(bool waiting) const
 {
-    return m_dialect == Dialect::Postgres ? QStringLiteral(" FOR UPDATE") : QString();
+    if (m_waitObserver)
+        m_waitObserver(waiting);
+}
+
+QDeadlineTimer Database::waitDeadline() const
+{
+    return m_budget ? *m_budget : QDeadlineTimer(qint64(m_settings.busyTimeoutMs));
+}
+
+void Database::lockRows(const QString &selectForUpdate, std::initializer_list<QVariant> values) const
+{
+    if (m_dialect != Dialect::Postgres)
+        return;
+    execDirect(QStringLiteral("SAVEPOINT fundhost_lock"));
+    {
+        // Freed only after the rollback below: the server refuses to free it in the aborted state.
+        QSqlQuery tryLock = prepare(selectForUpdate + QStringLiteral(" NOWAIT"));
+        try {
+            exec(tryLock, values);
+            execDirect(QStringLiteral("RELEASE SAVEPOINT fundhost_lock"));
+            return;
+        } catch (const DatabaseError &e) {
+            if (e.kind() != DatabaseError::Kind::Busy)
+                throw;
+        }
+        execDirect(QStringLiteral("ROLLBACK TO SAVEPOINT fundhost_lock"));
+    }
+    const std::function<void(bool)> notify = [this](bool w) { notifyWaiting(w); };
+    const WaitNotice notice(notify);
+    const qint64 left = waitDeadline().remainingTime();
+    if (left == 0)
+        throw DatabaseError(kBusyMessage, DatabaseError::Kind::Busy, QStringLiteral("55P03"));
+    // 0 would mean no limit at all.
+    execDirect(QStringLiteral("SET LOCAL lock_timeout = %1").arg(left < 0 ? 0 : qMax<qint64>(1, left)));
+    QSqlQuery wait = prepare(selectForUpdate);
+    try {
+        exec(wait, values);
+    } catch (const DatabaseError &) {
+        // Out of the aborted state first, so that the statement can be freed; the caller
+        // rolls the transaction back (and may run it again).
+        execDirect(QStringLiteral("ROLLBACK TO SAVEPOINT fundhost_lock"));
+        throw;
+    }
+    execDirect(QStringLiteral("RELEASE SAVEPOINT fundhost_lock"));
 }
 
 int Database::latestSchemaVersion()
@@ -203,6 +320,14 @@ int Database::latestSchemaVersion()
 
 int Database::schemaVersion() const
 {
+    const QString exists = m_dialect == Dialect::Sqlite
+        ? QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = 'schema_version'")
+        : QStringLiteral("SELECT COUNT(*) FROM information_schema.tables"
+                         " WHERE table_schema = current_schema() AND table_name = 'schema_version'");
+    QSqlQuery t = prepare(exists);
+    exec(t);
+    if (!t.next() || t.value(0).toInt() == 0)
+        return 0;
     QSqlQuery q = prepare(QStringLiteral("SELECT COALESCE(MAX(version), 0) FROM schema_version"));
     exec(q);
     return q.next() ? q.value(0).toInt() : 0;
@@ -219,7 +344,10 @@ void Database::migrate()
         if (m.version <= schemaVersion())
             continue;
         WriteTransaction tx(*this);
-        // Another process may have migrated while this one waited for the lock.
+        // Another process may have migrated while this one waited for the lock; on the server
+        // the table lock makes the second one wait here.
+        if (m_dialect == Dialect::Postgres)
+            execDirect(QStringLiteral("LOCK TABLE schema_version IN SHARE ROW EXCLUSIVE MODE"));
         if (m.version <= schemaVersion())
             continue;
         for (QString sql : m.statements) {
@@ -247,27 +375,62 @@ QDateTime Database::serverNow() const
     return dt;
 }
 
+WaitBudget::WaitBudget(Database &db)
+    : m_db(db), m_deadline(qint64(db.settings().busyTimeoutMs)), m_outer(db.m_budget)
+{
+    if (!m_outer)
+        db.m_budget = &m_deadline; // an enclosing budget keeps counting
+}
+
+WaitBudget::~WaitBudget()
+{
+    m_db.m_budget = m_outer;
+}
+
 WriteTransaction::WriteTransaction(const Database &db) : m_db(db)
 {
-    const QString begin = db.dialect() == Dialect::Sqlite ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN");
-    // SQLite's own busy handler waits up to the busy timeout per attempt; a few attempts
-    // bound the total wait, after which the operator is told instead of left hanging.
-    constexpr int attempts = 3;
-    QSqlError last;
-    for (int i = 0; i < attempts; ++i) {
-        QSqlQuery q(db.connection());
-        if (q.exec(begin)) {
+    if (db.dialect() == Dialect::Sqlite) {
+        beginSqlite();
+        return;
+    }
+    db.execDirect(QStringLiteral("BEGIN"));
+    m_open = true;
+    const qint64 left = db.waitDeadline().remainingTime();
+    db.execDirect(QStringLiteral("SET LOCAL lock_timeout = %1").arg(left < 0 ? 0 : qMax<qint64>(1, left)));
+}
+
+void WriteTransaction::beginSqlite()
+{
+    // The first attempt does not wait, so that a wait can be announced before it starts;
+    // SQLite's busy handler then waits for at most what is left of the budget.
+    const int configured = m_db.settings().busyTimeoutMs;
+    auto busyTimeout = [this](qint64 ms) { m_db.execDirect(QStringLiteral("PRAGMA busy_timeout = %1").arg(ms)); };
+    QSqlQuery q(m_db.connection());
+    auto begin = [&](qint64 waitMs) {
+        busyTimeout(waitMs);
+        const bool ok = q.exec(QStringLiteral("BEGIN IMMEDIATE"));
+        busyTimeout(configured);
+        if (ok)
+            return true;
+        if (kindOf(q.lastError()) != DatabaseError::Kind::Busy)
+            throw DatabaseError(QStringLiteral("无法开始数据库事务：%1").arg(primaryText(q.lastError())),
+                                kindOf(q.lastError()), q.lastError().nativeErrorCode());
+        return false;
+    };
+    if (begin(0)) {
+        m_open = true;
+        return;
+    }
+    const std::function<void(bool)> notify = [this](bool w) { m_db.notifyWaiting(w); };
+    const WaitNotice notice(notify);
+    const QDeadlineTimer deadline = m_db.waitDeadline();
+    for (qint64 left = deadline.remainingTime(); left != 0; left = deadline.remainingTime()) {
+        if (begin(left < 0 ? std::numeric_limits<int>::max() : left)) {
             m_open = true;
             return;
         }
-        last = q.lastError();
-        if (!isBusy(last))
-            break;
-        QThread::msleep(20);
     }
-    if (isBusy(last))
-        throw ServiceError(QStringLiteral("数据库正忙（其他操作正在写入），请稍后再试"));
-    throw ServiceError(QStringLiteral("无法开始数据库事务：%1").arg(errorText(last)));
+    throw DatabaseError(kBusyMessage, DatabaseError::Kind::Busy, QStringLiteral("5"));
 }
 
 WriteTransaction::~WriteTransaction()
@@ -282,11 +445,12 @@ void WriteTransaction::commit()
 {
     QSqlQuery q(m_db.connection());
     if (!q.exec(QStringLiteral("COMMIT"))) {
-        const QString msg = errorText(q.lastError());
+        const QSqlError e = q.lastError();
         QSqlQuery r(m_db.connection());
         r.exec(QStringLiteral("ROLLBACK"));
         m_open = false;
-        throw ServiceError(QStringLiteral("提交数据库事务失败：%1").arg(msg));
+        const DatabaseError d = DatabaseError::from(e);
+        throw DatabaseError(QStringLiteral("提交数据库事务失败：%1").arg(d.message()), d.kind(), d.code());
     }
     m_open = false;
 }

@@ -1,8 +1,9 @@
 #include "fundhost/DatabaseSettings.h"
 
+#include "fundhost/IniFile.h"
+
 #include <QDir>
 #include <QFileInfo>
-#include <QSettings>
 
 namespace fundhost {
 
@@ -19,22 +20,11 @@ DatabaseSettings DatabaseSettings::fromIni(const QString &iniFile, QString *erro
     const QFileInfo info(iniFile);
     const QDir base = info.absoluteDir();
     s.path = base.filePath(QStringLiteral("fundhost.db"));
-    if (!info.exists())
-        return s;
 
-    // Windows profile functions ignore case in section and key names; QSettings does not.
-    QSettings ini(iniFile, QSettings::IniFormat);
-    auto value = [&ini](const QString &key) -> QString {
-        for (const QString &k : ini.allKeys()) {
-            const qsizetype slash = k.indexOf(QLatin1Char('/'));
-            if (slash < 0)
-                continue;
-            if (k.left(slash).compare(QLatin1String("Database"), Qt::CaseInsensitive) == 0
-                && k.mid(slash + 1).compare(key, Qt::CaseInsensitive) == 0)
-                return ini.value(k).toString().trimmed();
-        }
-        return {};
-    };
+    IniFile ini;
+    if (!ini.load(iniFile, error))
+        return s;
+    auto value = [&ini](const QString &key) { return ini.value(QStringLiteral("Database"), key); };
     auto fail = [error](const QString &msg) {
         if (error)
             *error = msg;

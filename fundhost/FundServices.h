@@ -11,7 +11,10 @@
 // fair-value change) are exact decimals of precision 19 and scale 4 ("number"/"numeric"),
 // stored as integers in ten-thousandths; market values round half away from zero to 4
 // places. Every failure answers status -1 with a Chinese message and leaves the database
-// unchanged.
+// unchanged. All lock waits of one call together last at most the settings' BusyTimeout;
+// a call the server rolls back for a conflict (deadlock, serialization) runs again, a few
+// times at most. A transfer books both legs in one transaction (README, "Transfers and
+// their legs").
 
 #include "fundhost/Database.h"
 #include "fundhost/FundhostExport.h"
@@ -60,6 +63,7 @@ private:
         QString xml;     // the answer's rowset XML, empty for methods that only act
         QString message; // for the operator
     };
+    Answer dispatch(const QString &method, const QString &paramText);
     Answer accountListUser(const QString &param);
     Answer generateHoldings(const QString &param);
     Answer listHoldings(const QString &param);
@@ -67,7 +71,9 @@ private:
     Answer transferHoldings(const QString &param);
 
     AccountSet usableAccountSet(int id, const QString &role);
-    Portfolio requirePortfolio(const AccountSet &set, const QString &code, bool lock);
+    Portfolio requirePortfolio(const AccountSet &set, const QString &code);
+    // Row locks on both portfolios (PostgreSQL), in one fixed order.
+    void lockPortfolios(qint64 a, qint64 b);
 
     std::unique_ptr<Database> m_db;
     qint64 m_userId = 0;

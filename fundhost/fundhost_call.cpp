@@ -120,7 +120,7 @@ int main(int argc, char **argv)
             return 1;
         }
         QString error;
-        std::unique_ptr<fundhost::Database> db = fundhost::Database::open(settings, &error);
+        std::unique_ptr<fundhost::Database> db = fundhost::Database::open(settings, &error, fundhost::Database::Create::IfMissing);
         if (!db) {
             err() << error << Qt::endl;
             return 1;

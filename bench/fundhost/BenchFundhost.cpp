@@ -160,7 +160,7 @@ int main(int argc, char **argv)
     {
         QString error;
         const auto settings = fundhost::DatabaseSettings::sqliteFile(e.dir.filePath(QStringLiteral("bench.db")));
-        auto database = fundhost::Database::open(settings, &error);
+        auto database = fundhost::Database::open(settings, &error, fundhost::Database::Create::IfMissing);
         if (!database) {
             std::fprintf(stderr, "%s\n", qPrintable(error));
             return 1;

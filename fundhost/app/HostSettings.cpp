@@ -1,10 +1,11 @@
 #include "fundhost/app/HostSettings.h"
 
+#include "fundhost/IniFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QTextStream>
 
 namespace fundhost::app {
 
@@ -16,49 +17,30 @@ const QString kDefaultDatabaseFile = QStringLiteral("fundhost-demo.db");
 
 QString readIniText(const QString &iniFile, const QString &section, const QString &key)
 {
-    // As the Windows profile functions read it: the first matching key of the first matching
-    // section wins, names without regard to case, blanks and one pair of quotes stripped.
-    QFile f(iniFile);
-    if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
-        return {};
-    QTextStream in(&f);
-    in.setEncoding(QStringConverter::Utf8);
-    bool inSection = false;
-    while (!in.atEnd()) {
-        const QString line = in.readLine().trimmed();
-        if (line.isEmpty() || line.startsWith(u';') || line.startsWith(u'#'))
-            continue;
-        if (line.startsWith(u'[')) {
-            const qsizetype end = line.indexOf(u']');
-            inSection = end > 0 && line.mid(1, end - 1).trimmed().compare(section, Qt::CaseInsensitive) == 0;
-            continue;
-        }
-        const qsizetype eq = line.indexOf(u'=');
-        if (!inSection || eq < 0 || line.left(eq).trimmed().compare(key, Qt::CaseInsensitive) != 0)
-            continue;
-        QString v = line.mid(eq + 1).trimmed();
-        if (v.size() >= 2 && v.front() == v.back() && (v.front() == u'"' || v.front() == u'\''))
-            v = v.mid(1, v.size() - 2);
-        return v;
-    }
-    return {};
+    IniFile ini;
+    return ini.load(iniFile) ? ini.value(section, key) : QString();
 }
 
 bool HostSettings::load(const QString &iniFile, HostSettings &out, QString *error)
 {
+    auto fail = [error](const QString &msg) {
+        if (error)
+            *error = msg;
+        return false;
+    };
     HostSettings s;
     s.iniFile = QFileInfo(iniFile).absoluteFilePath();
+    IniFile ini;
+    if (QString why; !ini.load(s.iniFile, &why))
+        return fail(why);
     QString dbError;
     s.database = DatabaseSettings::fromIni(s.iniFile, &dbError);
-    if (!dbError.isEmpty()) {
-        if (error)
-            *error = dbError;
-        return false;
-    }
-    if (readIniText(s.iniFile, QStringLiteral("Database"), QStringLiteral("Path")).isEmpty())
+    if (!dbError.isEmpty())
+        return fail(dbError);
+    if (ini.value(QStringLiteral("Database"), QStringLiteral("Path")).isEmpty())
         s.database.path = QFileInfo(s.iniFile).absoluteDir().filePath(kDefaultDatabaseFile);
 
-    const QString demo = readIniText(s.iniFile, QStringLiteral("Database"), QStringLiteral("DemoData"));
+    const QString demo = ini.value(QStringLiteral("Database"), QStringLiteral("DemoData"));
     if (!demo.isEmpty()) {
         if (demo == QLatin1String("0") || demo.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0
             || demo.compare(QLatin1String("no"), Qt::CaseInsensitive) == 0)
@@ -66,16 +48,21 @@ bool HostSettings::load(const QString &iniFile, HostSettings &out, QString *erro
         else if (demo == QLatin1String("1") || demo.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0
                  || demo.compare(QLatin1String("yes"), Qt::CaseInsensitive) == 0)
             s.demoData = true;
-        else {
-            if (error)
-                *error = QStringLiteral("[Database] DemoData 的值无效：%1（应为 0 或 1）").arg(demo);
-            return false;
-        }
+        else
+            return fail(QStringLiteral("[Database] DemoData 的值无效：%1（应为 0 或 1）").arg(demo));
     }
-    if (const QString user = readIniText(s.iniFile, QStringLiteral("Login"), QStringLiteral("User")); !user.isEmpty())
+    if (const QString user = ini.value(QStringLiteral("Login"), QStringLiteral("User")); !user.isEmpty())
         s.userCode = user;
     out = s;
     return true;
+}
+
+bool HostSettings::isDefaultDemoFile() const
+{
+    // By path: comparing QFileInfo objects of files that do not exist is undefined.
+    const QString own = QFileInfo(iniFile).absoluteDir().filePath(kDefaultDatabaseFile);
+    return database.isSqlite()
+        && QDir::cleanPath(QFileInfo(database.path).absoluteFilePath()) == QDir::cleanPath(own);
 }
 
 QString HostSettings::defaultText()
@@ -97,7 +84,8 @@ QString HostSettings::defaultText()
         ";PasswordEnv=FUNDHOST_DB_PASSWORD\n"
         "; milliseconds a locked database is waited for\n"
         "BusyTimeout=5000\n"
-        "; 1: a database without books gets the demo books when it opens; 0: never\n"
+        "; 1: the program's own demo file (%1) gets the demo books when it has none; 0: never.\n"
+        "; Other databases get demo books only when fundhost is started with --demo.\n"
         "DemoData=1\n"
         "\n"
         "[Login]\n"

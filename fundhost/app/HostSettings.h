@@ -3,7 +3,10 @@
 // unless --ini names another):
 //
 //   [Database]   where the books live (see fundhost/DatabaseSettings.h), plus
-//                DemoData=1: a database without books gets the demo books (0: never)
+//                DemoData=1: the program's own demo file (fundhost-demo.db beside the ini
+//                file) is made with the demo books when it is missing or has no books
+//                (0: never). Any other database gets demo books only when the operator
+//                asks for them (fundhost --demo); a missing database file is an error.
 //   [Login]      User=admin: the code of the logged-in user
 //   [SysInfo]    AccountDateStep, FundID: read by the plug-in itself, from the host's own
 //                ini file (the executable's name with ".ini"); shown here for the operator
@@ -23,15 +26,20 @@ struct HostSettings {
     QString userCode = QStringLiteral("admin");
 
     // Reads the file; a missing file gives the defaults (the books in fundhost-demo.db beside
-    // it). False with *error for unusable values.
+    // it). False with *error for unusable values and for a file that exists but cannot be
+    // read or parsed.
     static bool load(const QString &iniFile, HostSettings &out, QString *error);
+
+    // Whether the books are the program's own demo file beside the ini file.
+    bool isDefaultDemoFile() const;
 
     // Writes the commented default file, so that the operator sees every setting.
     static bool writeDefault(const QString &iniFile, QString *error);
     static QString defaultText();
 };
 
-// A text value of an ini file, section and key without regard to case; empty when absent.
+// A text value of an ini file, section and key without regard to case; empty when absent or
+// when the file cannot be read (IniFile).
 QString readIniText(const QString &iniFile, const QString &section, const QString &key);
 
 } // namespace fundhost::app

@@ -1,5 +1,5 @@
-// fundhost: the reference host. Reads its ini file, opens the books (a new database gets the
-// demo books), installs the business services into the gateway, loads the plug-in by name
+// fundhost: the reference host. Reads its ini file, opens the books (its own demo file, or
+// with --demo a new database, gets the demo books), installs the business services into the gateway, loads the plug-in by name
 // and shows the main window, from which the plug-in's adjustment windows open.
 //
 // Exit status: 0 normal end (or screenshot saved), 1 bad command line or no display,
@@ -15,6 +15,7 @@
 #include "hostlibs/qxlib/qxFunctions.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/GuiApplication.h"
+#include "platform/ui/Screen.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -41,6 +42,7 @@ const QString kTitle = QStringLiteral("基金核算 — 参考主机");
 struct Options {
     QString iniFile;    // empty: fundhost.ini beside the executable
     bool open = false;
+    bool demo = false;  // make the books with the demo data when they are missing or empty
     QString screenshot; // empty: none
 };
 
@@ -62,10 +64,12 @@ std::optional<Options> parseOptions(int argc, char **argv, int &status)
     const QCommandLineOption ini(QStringLiteral("ini"), QStringLiteral("使用此设置文件（默认：程序旁的 fundhost.ini）。"),
                                  QStringLiteral("FILE"));
     const QCommandLineOption open(QStringLiteral("open"), QStringLiteral("启动后立即打开“投资组合调整”窗口。"));
+    const QCommandLineOption demo(QStringLiteral("demo"),
+                                  QStringLiteral("数据库文件不存在或没有账簿时，新建并填入演示账簿（仅供试用）。"));
     const QCommandLineOption shot(QStringLiteral("screenshot"),
                                   QStringLiteral("活动窗口绘制完成后将其保存为 PNG 文件，然后退出。"),
                                   QStringLiteral("FILE.png"));
-    p.addOptions({help, ini, open, shot});
+    p.addOptions({help, ini, open, demo, shot});
     if (!p.parse(args)) {
         printError(p.errorText());
         status = exitUsage;
@@ -85,6 +89,7 @@ std::optional<Options> parseOptions(int argc, char **argv, int &status)
     Options o;
     o.iniFile = p.value(ini);
     o.open = p.isSet(open);
+    o.demo = p.isSet(demo);
     o.screenshot = p.value(shot);
     return o;
 }
@@ -105,22 +110,37 @@ int fail(const Options &o, int status, const QString &text)
     return status;
 }
 
-// Opens the books; a database without books gets the demo books when the settings allow.
-std::unique_ptr<FundServices> openBooks(const HostSettings &s, QString &error)
+// Opens the books. Demo books are made only where nobody keeps real ones: the program's own
+// demo file, or wherever the operator asked for them with --demo. Any other missing file is
+// an error, so that a mistyped Path never leads to posting into made-up books.
+std::unique_ptr<FundServices> openBooks(const HostSettings &s, bool demoAsked, QString &error)
 {
-    std::unique_ptr<Database> db = Database::open(s.database, &error);
+    const bool demoAllowed = demoAsked || (s.demoData && s.isDefaultDemoFile());
+    const bool missing = s.database.isSqlite() && !QFileInfo::exists(s.database.path);
+    if (missing && !demoAllowed) {
+        error = QStringLiteral("数据库文件 %1 不存在。请检查设置文件 %2 中 [Database] 的 Path；"
+                               "若要新建演示账簿，请用 --demo 启动")
+                    .arg(QDir::toNativeSeparators(s.database.path), QDir::toNativeSeparators(s.iniFile));
+        return nullptr;
+    }
+    std::unique_ptr<Database> db =
+        Database::open(s.database, &error, missing ? Database::Create::IfMissing : Database::Create::Never);
     if (!db)
         return nullptr;
     try {
         QSqlQuery q = db->prepare(QStringLiteral("SELECT COUNT(*) FROM account_sets"));
         Database::exec(q);
         const bool empty = q.next() && q.value(0).toLongLong() == 0;
-        if (empty && s.demoData) {
+        q.finish();
+        if (empty && demoAllowed) {
             const DemoSummary demo = generateDemoData(*db);
             printError(QStringLiteral("新账簿已填入演示数据（%1 个账套，%2 个投资组合，%3 只证券）")
                            .arg(demo.accountSets)
                            .arg(demo.portfolios)
                            .arg(demo.securities));
+        } else if (empty) {
+            error = QStringLiteral("数据库中还没有账簿（没有账套）。若要填入演示账簿，请用 --demo 启动");
+            return nullptr;
         }
         return std::make_unique<FundServices>(std::move(db), s.userCode);
     } catch (const ServiceError &e) {
@@ -164,6 +184,7 @@ int main(int argc, char **argv)
     QApplication::setQuitOnLastWindowClosed(false); // the main window ends the program
 
     // Declared before the application object so that they outlive every window it destroys.
+    std::optional<plat::WaitCursor> waiting; // while a call waits for another writer
     std::unique_ptr<FundServices> services;
     std::optional<qxfa::ServiceInstallation> installation;
     plat::Application app;
@@ -199,10 +220,17 @@ int main(int argc, char **argv)
     }
 
     QString error;
-    services = openBooks(settings, error);
+    services = openBooks(settings, opt.demo, error);
     if (!services)
         return fail(opt, exitBooks,
                     QStringLiteral("无法打开数据库 %1：%2").arg(describeDatabase(settings.database), error));
+    // A call waiting for another writer's lock shows the wait cursor meanwhile.
+    services->database().setWaitObserver([&waiting](bool wait) {
+        if (wait)
+            waiting.emplace();
+        else
+            waiting.reset();
+    });
     installation.emplace(services.get());
 
     const FormCombiAdjustProc formCombiAdjust = resolvePlugin(&error);

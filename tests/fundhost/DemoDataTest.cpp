@@ -37,7 +37,8 @@ QString dumpBooks(fundhost::Database &db, const QString &where = {})
 std::unique_ptr<fundhost::Database> demoBooks(const QString &path, const fundhost::DemoOptions &o)
 {
     QString error;
-    auto db = fundhost::Database::open(fundhost::DatabaseSettings::sqliteFile(path), &error);
+    auto db = fundhost::Database::open(fundhost::DatabaseSettings::sqliteFile(path), &error,
+                                       fundhost::Database::Create::IfMissing);
     EXPECT_TRUE(db) << error.toStdString();
     if (db)
         fundhost::generateDemoData(*db, o);

@@ -19,13 +19,82 @@ QStringList rowsOf(const plat::RecordsetPtr &rs, const QStringList &fields)
     return rows;
 }
 
+QMap<qint64, qint64> quantitiesOn(const QSqlDatabase &c, qint64 day, qint64 combi)
+{
+    QSqlQuery q(c);
+    EXPECT_TRUE(q.prepare(QStringLiteral(
+        "SELECT p.l_security, SUM(p.en_quantity) FROM positions p WHERE (? = 0 OR p.l_combi = ?)"
+        " AND p.l_date = (SELECT MAX(b.l_date) FROM positions b WHERE b.l_combi = p.l_combi"
+        " AND b.l_security = p.l_security AND b.l_date <= ?) GROUP BY p.l_security")));
+    q.addBindValue(combi);
+    q.addBindValue(combi);
+    q.addBindValue(day);
+    EXPECT_TRUE(q.exec()) << q.lastError().text().toStdString();
+    QMap<qint64, qint64> out;
+    while (q.next())
+        if (q.value(1).toLongLong() != 0)
+            out.insert(q.value(0).toLongLong(), q.value(1).toLongLong());
+    return out;
+}
+
+qint64 FundhostTest::combiId(int fund, const QString &code) const
+{
+    return scalar(QStringLiteral("SELECT l_id FROM portfolios WHERE l_fund = ? AND vc_code = ?"), {fund, code}).toLongLong();
+}
+
+void PrintTo(Backend b, std::ostream *os)
+{
+    *os << backendName(b);
+}
+
+std::string backendName(Backend b)
+{
+    return b == Backend::Sqlite ? "SQLite" : "PostgreSQL";
+}
+
+namespace {
+
+// Empties the server database the test may wipe.
+void wipe(const fundhost::DatabaseSettings &s)
+{
+    {
+        QSqlDatabase c = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("pg-wipe"));
+        c.setHostName(s.host);
+        if (s.port > 0)
+            c.setPort(s.port);
+        c.setDatabaseName(s.name);
+        c.setUserName(s.user);
+        c.setPassword(s.password);
+        ASSERT_TRUE(c.open()) << c.lastError().text().toStdString();
+        QSqlQuery q(c);
+        ASSERT_TRUE(q.exec(QStringLiteral("SET client_min_messages = warning")));
+        ASSERT_TRUE(q.exec(QStringLiteral("DROP SCHEMA public CASCADE")));
+        ASSERT_TRUE(q.exec(QStringLiteral("CREATE SCHEMA public")));
+        c.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("pg-wipe"));
+}
+
+} // namespace
+
 void FundhostTest::SetUp()
 {
-    ASSERT_TRUE(m_dir.isValid());
-    m_path = m_dir.filePath(QStringLiteral("books.db"));
     QString error;
+    if (backend() == Backend::Postgres) {
+        const QString ini = qEnvironmentVariable("FUNDHOST_TEST_PG_INI");
+        if (ini.isEmpty())
+            GTEST_SKIP() << "FUNDHOST_TEST_PG_INI is not set";
+        m_settings = fundhost::DatabaseSettings::fromIni(ini, &error);
+        ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+        ASSERT_TRUE(m_settings.isPostgres());
+        wipe(m_settings);
+    } else {
+        ASSERT_TRUE(m_dir.isValid());
+        m_path = m_dir.filePath(QStringLiteral("books.db"));
+        m_settings = fundhost::DatabaseSettings::sqliteFile(m_path);
+    }
     {
-        auto db = fundhost::Database::open(fundhost::DatabaseSettings::sqliteFile(m_path), &error);
+        auto db = fundhost::Database::open(m_settings, &error, fundhost::Database::Create::IfMissing);
         ASSERT_TRUE(db) << error.toStdString();
         fundhost::DemoOptions o;
         o.businessDate = businessDate();
@@ -39,7 +108,7 @@ void FundhostTest::SetUp()
 std::unique_ptr<fundhost::FundServices> FundhostTest::openService(const QString &user) const
 {
     QString error;
-    auto svc = fundhost::FundServices::open(fundhost::DatabaseSettings::sqliteFile(m_path), user, &error);
+    auto svc = fundhost::FundServices::open(m_settings, user, &error);
     EXPECT_TRUE(svc) << error.toStdString();
     return svc;
 }
@@ -86,14 +155,18 @@ void FundhostTest::execSql(const QString &sql, const QVariantList &values) const
 
 QString FundhostTest::fingerprint() const
 {
+    // Sums modulo a prime, so that amounts near the limit do not overflow the check itself.
     static const QStringList sums = {
-        QStringLiteral("SELECT COUNT(*) || ':' || SUM(en_quantity) || ':' || SUM(en_cost) || ':' || SUM(en_interest)"
-                       " || ':' || SUM(en_int_adjust) || ':' || SUM(en_fv_change) || ':' || SUM(l_date) FROM positions"),
-        QStringLiteral("SELECT COUNT(*) || ':' || COALESCE(SUM(l_id), 0) || ':' || COALESCE(SUM(c_finish = '1'), 0)"
-                       " || ':' || COALESCE(SUM(en_quantity), 0) FROM holdings"),
+        QStringLiteral("SELECT COUNT(*) || ':' || SUM(en_quantity % 1000003) || ':' || SUM(en_cost % 1000003) || ':'"
+                       " || SUM(en_interest % 1000003) || ':' || SUM(en_int_adjust % 1000003) || ':'"
+                       " || SUM(en_fv_change % 1000003) || ':' || SUM(l_date) FROM positions"),
+        QStringLiteral("SELECT COUNT(*) || ':' || COALESCE(SUM(l_id), 0) || ':'"
+                       " || COALESCE(SUM(CASE WHEN c_finish = '1' THEN 1 ELSE 0 END), 0)"
+                       " || ':' || COALESCE(SUM(en_quantity % 1000003), 0) FROM holdings"),
         QStringLiteral("SELECT COUNT(*) FROM transfers"),
         QStringLiteral("SELECT COUNT(*) FROM transfer_lines"),
-        QStringLiteral("SELECT COUNT(*) || ':' || GROUP_CONCAT(l_fund || vc_code) FROM portfolios"),
+        QStringLiteral("SELECT COUNT(*) || ':' || COALESCE(SUM(en_quantity % 1000003), 0) FROM transfer_legs"),
+        QStringLiteral("SELECT COUNT(*) || ':' || SUM(l_fund) || ':' || SUM(l_id) FROM portfolios"),
         QStringLiteral("SELECT COUNT(*) FROM prices"),
         QStringLiteral("SELECT COUNT(*) FROM securities"),
     };

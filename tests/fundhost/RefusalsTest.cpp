@@ -77,7 +77,6 @@ const Refusal kRefusals[] = {
     {"portfolio_not_in_set", ZC, zc(2, "ZH102", 1, 1), QStringLiteral("没有投资组合“ZH102”")},
     {"unpriced_securities", ZC, zc(3, "ZH302", 1, 1),
      QStringLiteral("没有以下证券的收盘价，不能按市值调出：269001 26新发恒SCP001、269002 26新发远SCP002、269003 26新发东SCP003")},
-    {"regenerate_transferred", REC, rec("1", "ZH101"), QStringLiteral("已调出，不能重新生成")},
     {"generate_set_not_usable", REC, rec("5", "ZH501"), QStringLiteral("无权使用账套 5")},
     {"generate_bad_day", REC, rec("1", "ZH102", "0"), QStringLiteral("日期 0 无效")},
     {"generate_fractional_day", REC, rec("1", "ZH102", "46377.5"), QStringLiteral("不是整数")},

@@ -122,7 +122,7 @@ protected:
     QTemporaryDir dir;
 };
 
-// Given a fresh folder, when the program starts on a virtual X server with --open and
+// Given a fresh folder, when the program starts on a virtual X server with --demo, --open and
 // --screenshot, then it fills new books with the demo data, shows the adjustment window,
 // saves a picture of it and ends with status 0.
 TEST_F(FundhostApp, OpensAdjustmentWindowOnFreshDemoBooksUnderXvfb)
@@ -134,7 +134,8 @@ TEST_F(FundhostApp, OpensAdjustmentWindowOnFreshDemoBooksUnderXvfb)
     const QString png = path(QStringLiteral("adjustment.png"));
 
     const HostRun r = start(QStringLiteral(FUNDHOST_EXE),
-                        {QStringLiteral("--ini"), ini, QStringLiteral("--open"), QStringLiteral("--screenshot"), png},
+                        {QStringLiteral("--ini"), ini, QStringLiteral("--demo"), QStringLiteral("--open"),
+                         QStringLiteral("--screenshot"), png},
                         true);
 
     ASSERT_TRUE(r.finished) << r.err.toStdString();
@@ -182,6 +183,8 @@ struct FailureCase {
     QStringList extraArgs;
     int exitCode;
     const char *says; // part of the message on stderr
+    const char *existing = nullptr; // a file made empty in the folder before the start
+    const char *absent = nullptr;   // a file the start must not make
 };
 
 class FundhostAppFailure : public FundhostApp, public ::testing::WithParamInterface<FailureCase> {};
@@ -191,6 +194,10 @@ class FundhostAppFailure : public FundhostApp, public ::testing::WithParamInterf
 TEST_P(FundhostAppFailure, SaysWhyAndEndsNonZero)
 {
     const FailureCase &c = GetParam();
+    if (c.existing) {
+        QFile f(path(QLatin1String(c.existing)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
     QStringList args = c.extraArgs;
     if (c.iniBody)
         args << QStringLiteral("--ini") << writeIni(QString::fromUtf8(c.iniBody).replace(QLatin1String("%DIR%"), dir.path()));
@@ -200,16 +207,22 @@ TEST_P(FundhostAppFailure, SaysWhyAndEndsNonZero)
     ASSERT_TRUE(r.finished) << r.err.toStdString();
     EXPECT_EQ(r.exitCode, c.exitCode) << r.err.toStdString();
     EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.says))) << r.err.toStdString();
+    if (c.absent) {
+        EXPECT_FALSE(QFileInfo::exists(path(QLatin1String(c.absent)))) << c.absent;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, FundhostAppFailure,
     ::testing::Values(
         FailureCase{"DatabaseFolderMissing", "[Database]\nPath=%DIR%/no/such/folder/books.db\n", {}, 2, "无法打开数据库"},
-        FailureCase{"UnknownUser", "[Database]\nPath=books.db\n[Login]\nUser=nobody\n", {}, 2, "nobody"},
+        FailureCase{"UnknownUser", "[Database]\nPath=books.db\n[Login]\nUser=nobody\n", {QStringLiteral("--demo")}, 2, "nobody"},
+        // A mistyped Path makes no new books, demo or otherwise.
+        FailureCase{"MistypedPath", "[Database]\nPath=bokos.db\n", {}, 2, "bokos.db 不存在", nullptr, "bokos.db"},
+        FailureCase{"UnreadableIni", "[Database]\nPath=books.db\nthis line is not a setting\n", {}, 2, "fundhost.ini"},
         FailureCase{"UnknownDriver", "[Database]\nDriver=QODBC9\n", {}, 2, "QODBC9"},
         FailureCase{"BadDemoSwitch", "[Database]\nDemoData=maybe\n", {}, 2, "DemoData"},
-        FailureCase{"EmptyBooksWithoutDemo", "[Database]\nPath=empty.db\nDemoData=0\n", {}, 2, "admin"},
+        FailureCase{"EmptyBooksWithoutDemo", "[Database]\nPath=empty.db\n", {}, 2, "没有账簿", "empty.db"},
         FailureCase{"UnknownOption", nullptr, {QStringLiteral("--bogus")}, 1, "bogus"},
         FailureCase{"StrayArgument", nullptr, {QStringLiteral("extra")}, 1, "extra"}),
     [](const ::testing::TestParamInfo<FailureCase> &p) { return std::string(p.param.name); });
@@ -223,7 +236,8 @@ TEST_F(FundhostApp, MissingPluginEndsWithStatus3)
     const QString ini = writeIni(booksIni(QStringLiteral("books.db")));
     const QString libs = QFileInfo(QStringLiteral(FUNDHOST_EXE)).absolutePath();
 
-    const HostRun r = start(exe, {QStringLiteral("--ini"), ini}, false, {QStringLiteral("LD_LIBRARY_PATH=") + libs});
+    const HostRun r = start(exe, {QStringLiteral("--ini"), ini, QStringLiteral("--demo")}, false,
+                            {QStringLiteral("LD_LIBRARY_PATH=") + libs});
 
     ASSERT_TRUE(r.finished) << r.err.toStdString();
     EXPECT_EQ(r.exitCode, 3) << r.err.toStdString();

@@ -127,7 +127,7 @@ protected:
         ASSERT_TRUE(dir.isValid());
         QString error;
         auto db = fundhost::Database::open(fundhost::DatabaseSettings::sqliteFile(dir.filePath(QStringLiteral("books.db"))),
-                                           &error);
+                                           &error, fundhost::Database::Create::IfMissing);
         ASSERT_TRUE(db) << error.toStdString();
         fundhost::generateDemoData(*db);
         services = std::make_unique<fundhost::FundServices>(std::move(db), QStringLiteral("admin"));
