@@ -1,9 +1,12 @@
 #include "platform/data/DataSet.h"
 #include "platform/data/DisplayFormat.h"
 
+#include <QHash>
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <unordered_map>
 
 namespace plat {
 
@@ -147,6 +150,128 @@ bool keyMatches(const Variant &value, const Variant &key, unsigned options)
     } catch (const DataError &) {
     }
     return false;
+}
+
+// Locate's key columns; DataError for an unknown field or none.
+QList<int> keyColumns(const Recordset &rs, const QString &keyFields)
+{
+    QList<int> columns;
+    for (const QString &raw : keyFields.split(u';')) {
+        const QString name = raw.trimmed();
+        if (name.isEmpty())
+            continue;
+        const int col = rs.fieldIndex(name);
+        if (col < 0)
+            throw DataError(QStringLiteral("Field '%1' not found").arg(name));
+        columns.append(col);
+    }
+    if (columns.isEmpty())
+        throw DataError(QStringLiteral("DataSet::locate: no key field given"));
+    return columns;
+}
+
+// The values a key gives its columns; DataError for a key of the wrong shape.
+QList<Variant> keyParts(const Variant &keyValues, int columns)
+{
+    if (columns == 1)
+        return {keyValues.isArray() && keyValues.count() == 1 ? keyValues[0] : keyValues};
+    if (keyValues.isArray() && keyValues.count() == columns)
+        return keyValues.elements();
+    throw DataError(QStringLiteral("DataSet::locate: %1 key fields need an array of %1 values, got %2")
+                        .arg(columns).arg(keyValues.debugText()));
+}
+
+// Record-set values as keyMatches tells them apart.
+enum class MatchKind { Text, Number, Date, Boolean, Other };
+
+MatchKind valueKind(const Variant &v)
+{
+    if (v.type() == Variant::Type::Text)
+        return MatchKind::Text;
+    if (v.isNumber())
+        return MatchKind::Number;
+    if (v.type() == Variant::Type::DateTime)
+        return MatchKind::Date;
+    if (v.type() == Variant::Type::Boolean)
+        return MatchKind::Boolean;
+    return MatchKind::Other;
+}
+
+MatchKind matchKindOf(FieldType t)
+{
+    switch (t) {
+    case FieldType::Boolean: return MatchKind::Boolean;
+    case FieldType::Date:
+    case FieldType::Time:
+    case FieldType::DateTime: return MatchKind::Date;
+    case FieldType::Guid:
+    case FieldType::Text: return MatchKind::Text;
+    case FieldType::Binary: return MatchKind::Other;
+    default: return MatchKind::Number;
+    }
+}
+
+// Hashes that agree with keyMatches (without loPartialKey): a record-set value hashes as
+// every key that matches it.
+constexpr size_t NullHash = 0x2545F4914F6CDD1DULL;
+
+size_t textHash(QStringView s, bool folded)
+{
+    if (!folded)
+        return ::qHash(s);
+    // Code point by code point, folded as the case-insensitive comparison folds them.
+    size_t h = 0;
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        char32_t c = s[i].unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < s.size() && s[i + 1].isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(s[i], s[i + 1]);
+            ++i;
+        }
+        h = h * 1000003u + QChar::toCaseFolded(c);
+    }
+    return ::qHash(quint64(h));
+}
+
+size_t valueHash(const Variant &v, bool folded)
+{
+    if (v.isNullOrEmpty())
+        return NullHash;
+    if (v.type() == Variant::Type::Text)
+        return textHash(v.toString(), folded);
+    return qHash(v);
+}
+
+// The hash of the values Key matches in a column of this kind; nullopt when it matches none.
+std::optional<size_t> keyHash(const Variant &key, MatchKind kind, bool folded)
+{
+    if (key.isNullOrEmpty())
+        return NullHash;
+    if (key.isArray())
+        return std::nullopt;
+    try {
+        switch (kind) {
+        case MatchKind::Text: return textHash(key.toString(), folded);
+        case MatchKind::Number:
+            if (key.isNumber())
+                return qHash(key);
+            if (key.type() == Variant::Type::Text) {
+                if (const auto d = Decimal::fromString(key.toString()))
+                    return qHash(Variant(*d));
+            }
+            return std::nullopt;
+        case MatchKind::Date:
+            if (key.type() == Variant::Type::Boolean)
+                return std::nullopt;
+            return qHash(Variant::dateTime(key.toDateTime()));
+        case MatchKind::Boolean:
+            if (key.type() == Variant::Type::DateTime)
+                return std::nullopt;
+            return qHash(Variant(key.toBool()));
+        case MatchKind::Other: return qHash(key);
+        }
+    } catch (const DataError &) {
+    }
+    return std::nullopt;
 }
 
 [[noreturn]] void closedError(const QString &what)
@@ -558,27 +683,8 @@ const Recordset &DataSet::readable(const Field &f) const
 bool DataSet::locate(const QString &keyFields, const Variant &keyValues, unsigned options)
 {
     checkActive("locate");
-    QList<int> columns;
-    for (const QString &raw : keyFields.split(u';')) {
-        const QString name = raw.trimmed();
-        if (name.isEmpty())
-            continue;
-        const int col = m_rs->fieldIndex(name);
-        if (col < 0)
-            throw DataError(QStringLiteral("Field '%1' not found").arg(name));
-        columns.append(col);
-    }
-    if (columns.isEmpty())
-        throw DataError(QStringLiteral("DataSet::locate: no key field given"));
-    QList<Variant> keys;
-    if (columns.size() == 1)
-        keys.append(keyValues.isArray() && keyValues.count() == 1 ? keyValues[0] : keyValues);
-    else if (keyValues.isArray() && keyValues.count() == columns.size())
-        keys = keyValues.elements();
-    else
-        throw DataError(QStringLiteral("DataSet::locate: %1 key fields need an array of %1 values, got %2")
-                            .arg(columns.size()).arg(keyValues.debugText()));
-
+    const QList<int> columns = keyColumns(*m_rs, keyFields);
+    const QList<Variant> keys = keyParts(keyValues, int(columns.size()));
     const int count = m_rs->recordCount();
     for (int pos = 1; pos <= count; ++pos) {
         bool all = true;
@@ -593,6 +699,92 @@ bool DataSet::locate(const QString &keyFields, const Variant &keyValues, unsigne
         }
     }
     return false;
+}
+
+QList<int> DataSet::locateAll(const QString &keyFields, const QList<Variant> &keyValues, unsigned options) const
+{
+    checkActive("locateAll");
+    const QList<int> columns = keyColumns(*m_rs, keyFields);
+    const int width = int(columns.size());
+    QList<QList<Variant>> keys;
+    keys.reserve(keyValues.size());
+    for (const Variant &k : keyValues)
+        keys.append(keyParts(k, width));
+    QList<int> found(keyValues.size(), 0);
+    const int count = m_rs->recordCount();
+    auto matches = [&](int pos, qsizetype k) {
+        for (int c = 0; c < width; ++c) {
+            if (!keyMatches(m_rs->valueAt(pos, columns[c]), keys[k][c], options))
+                return false;
+        }
+        return true;
+    };
+    auto firstMatch = [&](qsizetype k) {
+        for (int pos = 1; pos <= count; ++pos) {
+            if (matches(pos, k))
+                return pos;
+        }
+        return 0;
+    };
+    if (options & loPartialKey) {
+        // Prefixes do not hash: one scan per key.
+        for (qsizetype k = 0; k < keys.size(); ++k)
+            found[k] = firstMatch(k);
+        return found;
+    }
+
+    const bool folded = options & loCaseInsensitive;
+    QList<MatchKind> kinds;
+    for (int c : columns)
+        kinds.append(matchKindOf(m_rs->fieldInfo(c).type));
+    auto combine = [](size_t h, size_t part) { return h ^ (part + 0x9E3779B97F4A7C15ULL + (h << 6) + (h >> 2)); };
+    // Keys by the hash a matching record's values have; a key that can match no record of
+    // these columns is left out.
+    std::unordered_multimap<size_t, qsizetype> wanted;
+    wanted.reserve(std::size_t(keys.size()));
+    for (qsizetype k = 0; k < keys.size(); ++k) {
+        size_t h = 0;
+        bool possible = true;
+        for (int c = 0; c < width && possible; ++c) {
+            const std::optional<size_t> part = keyHash(keys[k][c], kinds[c], folded);
+            possible = part.has_value();
+            if (possible)
+                h = combine(h, *part);
+        }
+        if (possible)
+            wanted.emplace(h, k);
+    }
+    for (int pos = 1; pos <= count && !wanted.empty(); ++pos) {
+        size_t h = 0;
+        bool typed = true;
+        for (int c = 0; c < width && typed; ++c) {
+            const Variant v = m_rs->valueAt(pos, columns[c]);
+            typed = v.isNullOrEmpty() || valueKind(v) == kinds[c];
+            h = combine(h, valueHash(v, folded));
+        }
+        if (!typed) {
+            // A value of another kind than its field's: compare with every key still wanted.
+            for (auto it = wanted.begin(); it != wanted.end();) {
+                if (matches(pos, it->second)) {
+                    found[it->second] = pos;
+                    it = wanted.erase(it);
+                } else {
+                    ++it;
+                }
+            }
+            continue;
+        }
+        auto [it, end] = wanted.equal_range(h);
+        while (it != end) {
+            if (matches(pos, it->second)) {
+                found[it->second] = pos;
+                it = wanted.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    return found;
 }
 
 QString DataSet::sort() const { return m_rs ? m_rs->sort() : QString(); }

@@ -164,6 +164,10 @@ public:
     // and keys read from the record set locate too. Found: it becomes current; not found:
     // the position stays. DataError for an unknown field or a closed data set.
     bool locate(const QString &keyFields, const Variant &keyValues, unsigned options = 0);
+    // For each key, the RecNo at which locate(keyFields, key, options) would find it (0 when
+    // it would not): one pass over the records instead of one per key. The current record
+    // stays; the errors are locate's.
+    QList<int> locateAll(const QString &keyFields, const QList<Variant> &keys, unsigned options = 0) const;
 
     // The record set's sort string ("vc_zqdm", "a DESC, b"); the current record is kept
     // when it is still in the view, else the first record becomes current.

@@ -1,8 +1,11 @@
 #include "platform/data/Variant.h"
 
+#include <QHash>
+
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <limits>
 
 namespace plat {
 
@@ -170,6 +173,67 @@ int compareCodePoints(QStringView a, QStringView b)
         }
     }
     return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
+}
+
+// ---- hashing ----
+
+namespace {
+
+size_t hashNumber(const Variant &v, size_t seed)
+{
+    using T = Variant::Type;
+    // Integral values hash as 64-bit integers; the rest by the long double value that
+    // compareNumbers compares a double against.
+    long double x = 0;
+    if (v.type() == T::Integer)
+        return ::qHash(v.toInt64(), seed);
+    if (v.type() == T::Double) {
+        const double d = v.toDouble();
+        if (std::isnan(d))
+            return ::qHash(quint64(0x7ff8000000000000ULL), seed);
+        if (d == std::trunc(d) && d >= -0x1p63 && d < 0x1p63)
+            return ::qHash(qint64(d), seed);
+        x = d;
+    } else {
+        // The same value at another scale is equal: hash the shortest form.
+        Int128 units = v.toDecimal().units();
+        int scale = v.toDecimal().scale();
+        while (scale > 0 && units % 10 == 0) {
+            units /= 10;
+            --scale;
+        }
+        if (scale == 0 && units >= std::numeric_limits<qint64>::min() && units <= std::numeric_limits<qint64>::max())
+            return ::qHash(qint64(units), seed);
+        x = (long double)units / (long double)Pow10[scale];
+    }
+    const double rounded = double(x);
+    return ::qHash(rounded == 0 ? 0.0 : rounded, seed);
+}
+
+} // namespace
+
+size_t qHash(const Variant &v, size_t seed)
+{
+    using T = Variant::Type;
+    if (v.isNumber())
+        return hashNumber(v, seed);
+    const size_t kind = size_t(v.type()) * 0x9E3779B97F4A7C15ULL;
+    switch (v.type()) {
+    case T::Boolean: return ::qHash(v.toBool(), seed ^ kind);
+    case T::Text: return ::qHash(v.toString(), seed ^ kind);
+    case T::DateTime: {
+        const double day = v.toDateTime();
+        return ::qHash(day == 0 ? 0.0 : day, seed ^ kind);
+    }
+    case T::Binary: return ::qHash(v.toBinary(), seed ^ kind);
+    case T::Array: {
+        size_t h = seed ^ kind;
+        for (const Variant &e : v.elements())
+            h = qHash(e, h * 31 + 1);
+        return h;
+    }
+    default: return ::qHash(size_t(0), seed ^ kind); // Empty, Null
+    }
 }
 
 // ---- Decimal ----

@@ -136,6 +136,10 @@ private:
 // Texts in code point order (UTF-16 order differs for characters beyond U+FFFF).
 int compareCodePoints(QStringView a, QStringView b);
 
+// A hash that agrees with operator==: values that compare equal hash alike (numbers by
+// value across Integer, Decimal and Double), so that Variants can key a QHash or QSet.
+size_t qHash(const Variant &v, size_t seed = 0);
+
 // Day numbers counted from 30 December 1899; the fraction is the time of day.
 double toDayNumber(const QDateTime &dt);
 double toDayNumber(const QDate &d);

@@ -22,6 +22,9 @@ TEST_P(VariantEquality, FollowsKeyRules)
     const EqualityCase &c = GetParam();
     EXPECT_EQ(c.a == c.b, c.equal) << c.a.debugText().toStdString() << " vs " << c.b.debugText().toStdString();
     EXPECT_EQ(c.b == c.a, c.equal) << "symmetry";
+    if (c.equal) {
+        EXPECT_EQ(qHash(c.a), qHash(c.b)) << "equal values hash alike";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, VariantEquality, ::testing::Values(
@@ -41,7 +44,11 @@ INSTANTIATE_TEST_SUITE_P(Table, VariantEquality, ::testing::Values(
     EqualityCase{"ArrayLength", Variant(QList<Variant>{1}), Variant(QList<Variant>{1, 2}), false},
     EqualityCase{"ArrayNulls", Variant(QList<Variant>{Variant::null()}), Variant(QList<Variant>{Variant::null()}), true},
     EqualityCase{"BoolBool", Variant(true), Variant(true), true},
-    EqualityCase{"DateDate", Variant::dateTime(45000.5), Variant::dateTime(45000.5), true}),
+    EqualityCase{"DateDate", Variant::dateTime(45000.5), Variant::dateTime(45000.5), true},
+    EqualityCase{"NegativeDecimalInt", Variant(dec(u"-7.00")), Variant(qint64(-7)), true},
+    EqualityCase{"FractionDecimalDouble", Variant(dec(u"-2.5000")), Variant(-2.5), true},
+    EqualityCase{"BigIntegralDouble", Variant(dec(u"1e20")), Variant(1e20), true},
+    EqualityCase{"ZeroSigns", Variant(-0.0), Variant(dec(u"0.000")), true}),
     [](const auto &p) { return std::string(p.param.name); });
 
 TEST(Decimal, ParsesAndPrintsExactly)

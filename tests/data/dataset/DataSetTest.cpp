@@ -305,6 +305,11 @@ TEST_F(DataSetTest, LocateTable)
     };
     for (const Case &c : cases) {
         ds.setRecNo(2);
+        // Several keys at once, a key twice among them, answer as one locate each.
+        const Variant missing = c.keys.isArray() ? Variant(QList<Variant>(c.keys.count(), 9999)) : Variant(9999);
+        EXPECT_EQ(ds.locateAll(c.fields, {c.keys, missing, c.keys}, c.options), (QList<int>{c.found, 0, c.found}))
+            << c.name;
+        EXPECT_EQ(ds.recNo(), 2) << c.name << " (locateAll does not move)";
         const bool found = ds.locate(c.fields, c.keys, c.options);
         EXPECT_EQ(found, c.found > 0) << c.name;
         EXPECT_EQ(ds.recNo(), c.found > 0 ? c.found : 2) << c.name << " (not found keeps the position)";
@@ -317,6 +322,8 @@ TEST_F(DataSetTest, LocateErrors)
     EXPECT_THROW(ds.locate(QStringLiteral("l_nope"), 1), DataError);
     EXPECT_THROW(ds.locate(QStringLiteral("l_id;vc_zqdm"), 1), DataError);
     EXPECT_THROW(ds.locate(QStringLiteral("l_id;vc_zqdm"), QList<Variant>{1}), DataError);
+    EXPECT_THROW(ds.locateAll(QStringLiteral("l_nope"), {1}), DataError);
+    EXPECT_THROW(ds.locateAll(QStringLiteral("l_id;vc_zqdm"), {QList<Variant>{1, u"a"}, 1}), DataError);
     EXPECT_EQ(ds.recNo(), 2);
 }
 
@@ -336,6 +343,9 @@ TEST(DataSetLocate, FindsByHiddenColumnsAndDates)
     ds.first();
     EXPECT_TRUE(ds.locate(QStringLiteral("d_ywrq"), u"2024-03-01"));
     EXPECT_EQ(ds.recNo(), 2);
+    EXPECT_EQ(ds.locateAll(QStringLiteral("d_ywrq"), {u"2024-03-01", Variant::dateTime(day - 1), day, true, u"x"}),
+              (QList<int>{2, 1, 2, 0, 0}));
+    EXPECT_EQ(ds.locateAll(QStringLiteral("l_key"), {20, 10.0, u"10", u"20.0", 30}), (QList<int>{2, 1, 1, 2, 0}));
 }
 
 // ---- sort ----
