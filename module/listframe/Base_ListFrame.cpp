@@ -191,6 +191,11 @@ plat::Variant TBaseListFrame::ReadKeyValue(plat::DataSet *DataSet, const plat::R
     auto readField = [&](const QString &name) -> plat::Variant {
         if (Recordset)
             return qxfa::TpsADOData::GetFieldValue(Recordset->field(name));
+        // A hidden column has no field, also before a reload has probed the data set: read
+        // it from the record set at the data set's record.
+        if (const plat::FieldDef *def = DataSet->findFieldDef(name);
+            def && (def->attributes & plat::faHiddenCol) && isAdoDataSet(DataSet) && !DataSet->findField(name))
+            return ReadKeyValueAt(*DataSet->recordset(), DataSet->recNo(), name);
         return DataSet->fieldValues(name);
     };
     if (FKeyFields->count() == 1)
@@ -209,14 +214,27 @@ plat::Variant TBaseListFrame::GetCurrentKey() const
         return plat::Variant::null();
     if (FUseRecordsetKey && isAdoDataSet(ds)) {
         // The data set's fields round decimals to four places and hide hidden columns: read
-        // the exact values from a clone positioned on the same row.
-        const plat::RecordsetPtr rs = ds->recordset();
-        const plat::RecordsetPtr clone = rs->clone(plat::LockType::ReadOnly);
-        clone->setFilter(rs->filter());
-        clone->setAbsolutePosition(ds->recNo());
-        return ReadKeyValue(ds, clone.get());
+        // the exact values of the same row from the record set, whose positions are the
+        // data set's record numbers.
+        return ReadKeyValueAt(*ds->recordset(), ds->recNo());
     }
     return ReadKeyValue(ds);
+}
+
+plat::Variant TBaseListFrame::ReadKeyValueAt(const plat::Recordset &Recordset, int Position) const
+{
+    if (FKeyFields->count() == 1)
+        return ReadKeyValueAt(Recordset, Position, m_LookField);
+    QList<plat::Variant> values;
+    values.reserve(FKeyFields->count());
+    for (const QString &name : FKeyFields->items())
+        values.append(ReadKeyValueAt(Recordset, Position, name));
+    return plat::Variant(values);
+}
+
+plat::Variant TBaseListFrame::ReadKeyValueAt(const plat::Recordset &Recordset, int Position, const QString &Field)
+{
+    return Recordset.valueAt(Position, Recordset.field(Field).column());
 }
 
 bool TBaseListFrame::ProbeRecordsetKey(plat::DataSet *DataSet) const
@@ -310,7 +328,7 @@ void TBaseListFrame::RefreshCurrent()
     if (MultiSelect() && FSelects->Count() == 0) {
         const plat::Variant key = GetCurrentKey();
         if (!key.isNull())
-            FSelects->Add(key);
+            AddSelected(key);
     }
 }
 

@@ -24,6 +24,7 @@
 #include "platform/ui/Form.h"
 #include "platform/ui/Menu.h"
 
+#include <QHash>
 #include <QString>
 
 #include <initializer_list>
@@ -294,6 +295,13 @@ private:
     void ValidateSelection();
     // OnCanSelect's verdict on a key (true while it is unassigned).
     bool CanSelectKey(const plat::Variant &Key);
+    // The selection's changes, which keep FSelected in step with FSelects.
+    void AddSelected(const plat::Variant &Key);
+    void ClearSelected();
+    bool IsSelected(const plat::Variant &Key) const;
+    // The key of the record set's row at a view position, and one field of it.
+    plat::Variant ReadKeyValueAt(const plat::Recordset &Recordset, int Position) const;
+    static plat::Variant ReadKeyValueAt(const plat::Recordset &Recordset, int Position, const QString &Field);
     // Appends every accepted key of the clone's rows from its current one while the
     // position is at most Last (all rows when Last is negative).
     void AppendAccepted(plat::DataSet *DataSet, plat::Recordset &Clone, int Last);
@@ -333,6 +341,8 @@ private:
     std::unique_ptr<plat::StringList> FKeyFields;
     bool FUseRecordsetKey = false;
     std::unique_ptr<TVariantList> FSelects;
+    // How often each selected key is in FSelects: "is it selected" without a scan.
+    QHash<plat::Variant, int> FSelected;
     int FAnchorRecNo = -1;
     plat::Event<void(QObject *Sender)> FOldPopup;
     QString FFindColumn;

@@ -260,7 +260,7 @@ void TBaseListFrame::DBGridEh1GetCellParams(QObject *Sender, plat::ColumnEh *Col
     plat::DataSet *ds = m_DBGridEh1->dataSet();
     bool selected;
     if (MultiSelect())
-        selected = FSelects->Count() > 0 && FSelects->IndexOf(GetCurrentKey()) >= 0;
+        selected = FSelects->Count() > 0 && IsSelected(GetCurrentKey());
     else
         selected = (State & plat::gdSelected) && hasRecords(ds);
 

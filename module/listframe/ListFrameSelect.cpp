@@ -33,9 +33,10 @@ void TBaseListFrame::SetMultiSelect(bool v)
             grid->setFrozenCols(grid->frozenCols() + 1);
         const plat::Variant key = GetCurrentKey();
         if (!key.isNull())
-            FSelects->Add(key);
+            AddSelected(key);
     } else {
         FSelects.reset();
+        FSelected.clear();
         if (grid->onTitleClick.belongsTo(this))
             grid->onTitleClick.clear();
         if (grid->onMouseDown.belongsTo(this))
@@ -54,15 +55,52 @@ void TBaseListFrame::ValidateSelection()
         return;
     plat::DataSet *ds = m_dsData->dataSet();
     if (!isOpen(ds) || m_LookField.isEmpty()) {
-        FSelects->Clear();
+        ClearSelected();
         return;
     }
-    // Locating moves the record; RefreshData relocates to its key afterwards.
-    for (int i = FSelects->Count() - 1; i >= 0; --i) {
-        const plat::Variant key = FSelects->Get(i);
-        if (!LocateKey(ds, key) || !CanSelectKey(key))
-            FSelects->Delete(i);
+    // Every key located in one pass over the records, not one pass per key.
+    QList<plat::Variant> keys;
+    keys.reserve(FSelects->Count());
+    for (int i = 0; i < FSelects->Count(); ++i)
+        keys.append(FSelects->Get(i));
+    const QList<int> found = ds->locateAll(FKeyFields->items().join(u';'), keys, plat::loCaseInsensitive);
+    // Keys are judged from the last to the first; the record a key was found at is current
+    // while OnCanSelect judges it, and the last one found stays current (RefreshData then
+    // relocates to its own key).
+    QList<bool> keep(keys.size(), false);
+    int lastFound = 0;
+    for (qsizetype i = keys.size() - 1; i >= 0; --i) {
+        if (found[i] == 0)
+            continue;
+        lastFound = found[i];
+        if (m_OnCanSelect.assigned())
+            ds->setRecNo(found[i]);
+        keep[i] = CanSelectKey(keys[i]);
     }
+    if (lastFound > 0 && !m_OnCanSelect.assigned())
+        ds->setRecNo(lastFound);
+    ClearSelected();
+    for (qsizetype i = 0; i < keys.size(); ++i) {
+        if (keep[i])
+            AddSelected(keys[i]);
+    }
+}
+
+void TBaseListFrame::AddSelected(const plat::Variant &Key)
+{
+    FSelects->Add(Key);
+    ++FSelected[Key];
+}
+
+void TBaseListFrame::ClearSelected()
+{
+    FSelects->Clear();
+    FSelected.clear();
+}
+
+bool TBaseListFrame::IsSelected(const plat::Variant &Key) const
+{
+    return FSelects && FSelected.contains(Key);
 }
 
 bool TBaseListFrame::CanSelectKey(const plat::Variant &Key)
@@ -75,11 +113,14 @@ bool TBaseListFrame::CanSelectKey(const plat::Variant &Key)
 
 void TBaseListFrame::ToggleKey(const plat::Variant &Key)
 {
-    const int at = FSelects->IndexOf(Key);
-    if (at >= 0)
-        FSelects->Delete(at);
-    else
-        FSelects->Add(Key);
+    if (!IsSelected(Key)) {
+        AddSelected(Key);
+        return;
+    }
+    FSelects->Delete(FSelects->IndexOf(Key));
+    const auto it = FSelected.find(Key);
+    if (--it.value() == 0)
+        FSelected.erase(it);
 }
 
 void TBaseListFrame::AppendAccepted(plat::DataSet *DataSet, plat::Recordset &Clone, int Last)
@@ -90,7 +131,7 @@ void TBaseListFrame::AppendAccepted(plat::DataSet *DataSet, plat::Recordset &Clo
             break;
         const plat::Variant key = ReadKeyValue(DataSet, &Clone);
         if (CanSelectKey(key))
-            FSelects->Add(key);
+            AddSelected(key);
         Clone.moveNext();
     }
 }
@@ -101,8 +142,7 @@ void TBaseListFrame::SelectCellParams(QObject *Sender, bool EditMode, plat::ColC
     Q_UNUSED(EditMode);
     if (!MultiSelect())
         return;
-    Params.checkboxState =
-        FSelects->IndexOf(GetCurrentKey()) >= 0 ? plat::CheckBoxState::Checked : plat::CheckBoxState::Unchecked;
+    Params.checkboxState = IsSelected(GetCurrentKey()) ? plat::CheckBoxState::Checked : plat::CheckBoxState::Unchecked;
 }
 
 void TBaseListFrame::SelectTitleClick(QObject *Sender, plat::ColumnEh *Column)
@@ -112,7 +152,7 @@ void TBaseListFrame::SelectTitleClick(QObject *Sender, plat::ColumnEh *Column)
         return;
     FAnchorRecNo = -1;
     if (FSelects->Count() > 0) {
-        FSelects->Clear();
+        ClearSelected();
         m_DBGridEh1->invalidate();
         return;
     }
@@ -160,7 +200,7 @@ void TBaseListFrame::GridMouseDown(QObject *Sender, Qt::MouseButton Button, plat
             FAnchorRecNo = clicked;
             return;
         }
-        FSelects->Clear();
+        ClearSelected();
         const int low = std::min(FAnchorRecNo, clicked), high = std::max(FAnchorRecNo, clicked);
         if (isAdoDataSet(ds)) {
             // A clone in the data set's order: its positions are the record numbers.
@@ -179,8 +219,8 @@ void TBaseListFrame::GridMouseDown(QObject *Sender, Qt::MouseButton Button, plat
         if (m_MultiSelectEx) {
             ToggleKey(key);
         } else {
-            FSelects->Clear();
-            FSelects->Add(key);
+            ClearSelected();
+            AddSelected(key);
         }
     } else {
         FAnchorRecNo = -1;

@@ -2,6 +2,7 @@
 
 #include "ListFrameFixture.h"
 
+#include "hostlibs/qxlib/TVariantList.h"
 #include "platform/ui/Action.h"
 #include "platform/ui/DBGridEh.h"
 #include "platform/ui/Form.h"
@@ -361,8 +362,7 @@ TEST_F(FrameTest, WideDecimalAndHiddenKeysAreReadFromTheRecordset)
         bind(makeRecordset(fields, rows));
         frame->SetLookField(c.key.name);
         EXPECT_EQ(frame->ProbeRecordsetKey(ds), c.probe);
-        // Until a reload has probed the data set the key is read through its fields, which
-        // have no hidden columns: the first reload goes to a given key.
+        // The first reload probes the data set and goes to the given key.
         reloadWith([&] { return makeRecordset(fields, rows); });
         frame->RefreshData(c.values[2]);
         EXPECT_EQ(ds->recNo(), 3);
@@ -379,6 +379,33 @@ TEST_F(FrameTest, WideDecimalAndHiddenKeysAreReadFromTheRecordset)
         frame->RefreshData(c.values[1]);
         EXPECT_EQ(keyText(frame->GetCurrentKey()), keyText(c.values[1]));
     }
+}
+
+// A hidden key column is read from the record set before any reload has probed the data
+// set too: the window's first refresh returns to the current record, and switching
+// multi-selection on seeds it.
+TEST_F(FrameTest, HiddenKeyBeforeTheFirstReload)
+{
+    plat::FieldInfo hidden = intField(u"l_id"_qs);
+    hidden.hidden = true;
+    const QList<plat::FieldInfo> fields = {hidden, textField(u"vc_name"_qs)};
+    const QList<QList<Variant>> rows = {{7, u"a"_qs}, {8, u"b"_qs}, {9, u"c"_qs}};
+    bind(makeRecordset(fields, rows));
+    frame->SetLookField(u"l_id"_qs);
+    ds->setRecNo(2);
+    EXPECT_EQ(frame->GetCurrentKey(), Variant(8));
+
+    reloadWith([&] { return makeRecordset(fields, {rows[2], rows[1], rows[0]}); });
+    frame->acRefresh()->execute();
+    EXPECT_EQ(refreshes, 1);
+    EXPECT_EQ(ds->recNo(), 2);
+    EXPECT_EQ(frame->GetCurrentKey(), Variant(8));
+
+    bind(makeRecordset(fields, rows));
+    ds->setRecNo(3);
+    frame->SetMultiSelect(true);
+    ASSERT_EQ(frame->Selects()->Count(), 1);
+    EXPECT_EQ(frame->Selects()->Get(0), Variant(9));
 }
 
 TEST_F(FrameTest, ProbeWithoutLookFieldLooksAtTheFirstField)

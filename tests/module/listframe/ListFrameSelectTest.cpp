@@ -244,3 +244,51 @@ TEST_F(SelectTest, RefusedCheckBoxesAreDrawnDisabled)
     // The ticked box carries a dark check mark; the refused one is drawn without it.
     EXPECT_GT(darkPixels(box2), darkPixels(box1));
 }
+
+// Pruning answers as locating each key on its own would: texts without regard to case,
+// a key selected twice, keys that are gone, keys refused now; OnCanSelect judges each key
+// from the last to the first with the record it was found at current.
+TEST_F(FrameTest, PruningAnswersAsLocatingEachKey)
+{
+    auto names = [](const QList<const char16_t *> &texts) {
+        QList<QList<Variant>> rows;
+        for (qsizetype i = 0; i < texts.size(); ++i)
+            rows.append({Variant(int(i + 1)), Variant(texts[i])});
+        return makeRecordset({intField(u"l_id"_qs), textField(u"vc_name"_qs)}, rows);
+    };
+    bind(names({u"Abc", u"abc", u"x", u"x", u"gone", u"ß"}));
+    frame->SetLookField(u"vc_name"_qs);
+    frame->SetMultiSelect(true);
+    for (int click = 0; click < 2; ++click) // the first clears the seeded key, the second selects all
+        frame->SelectTitleClick(nullptr, frame->FindColumn(u"_Select"_qs, false));
+    ASSERT_EQ(frame->Selects()->Count(), 6);
+
+    const plat::RecordsetPtr reloaded = names({u"other", u"ABC", u"X", u"SS", u"ß"});
+    QStringList judged;
+    frame->SetOnCanSelect(duredoz::TCanSelectEvent([&](const Variant &key, bool &can) {
+        judged << key.toString() + u'@' + QString::number(ds->recNo());
+        can = key != Variant(u"abc");
+    }));
+    reloadWith([&] { return reloaded->clone(); });
+    ds->setRecNo(5); // "gone": no key to return to and no old position to fall back on
+    frame->RefreshData(Variant::null());
+
+    // The reference: one Locate per key, from the last to the first.
+    plat::DataSet reference;
+    reference.setRecordset(reloaded->clone());
+    QStringList expectedJudged, expectedKept;
+    const QList<const char16_t *> old = {u"Abc", u"abc", u"x", u"x", u"gone", u"ß"};
+    for (qsizetype i = old.size() - 1; i >= 0; --i) {
+        if (reference.locate(u"vc_name"_qs, Variant(old[i]), plat::loCaseInsensitive)) {
+            expectedJudged << QString::fromUtf16(old[i]) + u'@' + QString::number(reference.recNo());
+            if (Variant(old[i]) != Variant(u"abc"))
+                expectedKept.prepend(QString::fromUtf16(old[i]));
+        }
+    }
+    EXPECT_EQ(judged, expectedJudged);
+    QStringList kept;
+    for (int i = 0; i < frame->Selects()->Count(); ++i)
+        kept << frame->Selects()->Get(i).toString();
+    EXPECT_EQ(kept, expectedKept);
+    EXPECT_EQ(ds->recNo(), reference.recNo()) << "the last key found stays current when the wanted one is gone";
+}
