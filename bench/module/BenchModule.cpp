@@ -4,13 +4,20 @@
 //   painted screen, in a window already shown; the host's call is answered at once with
 //   the prepared text, so only the plug-in's work counts;
 // - the list frame's RefreshData returning to a key near the end, its refresh handler
-//   reopening the data set on the same rows (no parsing), so relocation is what counts.
-// Prints one "ratio" line per target at the end; --quick uses 10,000 rows.
+//   reopening the data set on the same rows (no parsing), so relocation is what counts;
+//   the same with every row selected, so that pruning the selection counts.
+// At a million rows (the big list):
+// - the find dialog's search over every column of the adjustment window for a text that
+//   no row shows, against QStringView::indexOf over the same display texts end to end;
+// - one painted screen at the end of the list with every row selected, against none;
+// - one painted screen of a list whose key column is hidden, against a list of 100 rows.
+// Prints one "ratio" line per target at the end; --quick uses 10,000 rows for both sizes.
 
 #include "bench/common/BenchSupport.h"
 #include "bench/common/HoldingsAnswer.h"
 #include "hostlibs/qxfa/BusinessService.h"
 #include "hostlibs/qxfa/DllInterface.h"
+#include "hostlibs/qxlib/TVariantList.h"
 #include "module/combi/CombiAdjust.h"
 #include "module/combi/CombiChoose.h"
 #include "module/listframe/Base_ListFrame.h"
@@ -23,7 +30,9 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QEvent>
+#include <QImage>
 #include <QObject>
+#include <QPainter>
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -36,7 +45,10 @@
 namespace {
 
 int g_rows = 100000;
+int g_bigRows = 1000000;
 QString g_answer; // the holdings answer as the host hands it over
+QString g_bigAnswer;
+const QString *g_served = &g_answer; // what "CombiCC_List" answers
 
 // Answers "CombiCC_List" with the prepared text and the window's dictionaries at once.
 class HoldingsService : public qxfa::BusinessService {
@@ -47,7 +59,7 @@ public:
             errorText = QStringLiteral("no such method here: ") + method;
             return -1;
         }
-        result = plat::Variant(g_answer);
+        result = plat::Variant(*g_served);
         errorText.clear();
         return 0;
     }
@@ -198,12 +210,220 @@ void BM_RefreshRelocate(benchmark::State &state)
     }
 }
 
-// Keeps each benchmark's best time per iteration for the ratio lines.
+void BM_RefreshAllSelected(benchmark::State &state)
+{
+    RefreshScreen s;
+    if (!s.rows) {
+        state.SkipWithError("the answer did not load");
+        return;
+    }
+    s.frame.SetMultiSelect(true);
+    const plat::ColumnEh *select = s.frame.FindColumn(u"_Select"_qs, false);
+    while (s.frame.Selects()->Count() != g_rows) // the first click clears the seeded key
+        s.frame.SelectTitleClick(nullptr, const_cast<plat::ColumnEh *>(select));
+    const int key = g_rows - 1;
+    for (auto _ : state) {
+        s.frame.RefreshData(plat::Variant(key));
+
+        state.PauseTiming();
+        if (s.frame.Selects()->Count() != g_rows || s.data.fieldByName(u"l_id"_qs)->asInteger() != key)
+            state.SkipWithError("the reload lost the selection or the key");
+        QApplication::processEvents();
+        state.ResumeTiming();
+    }
+}
+
+// --- The big list ----------------------------------------------------------------------
+
+plat::RecordsetPtr bigRows()
+{
+    static plat::RecordsetPtr rows;
+    if (!rows && !qxfa::XmlToRecordSet(g_bigAnswer, rows))
+        rows.reset();
+    return rows;
+}
+
+// Rows with a hidden key column, as a host may give its list.
+plat::RecordsetPtr hiddenKeyRows(int count)
+{
+    static std::map<int, plat::RecordsetPtr> made;
+    plat::RecordsetPtr &rows = made[count];
+    if (rows)
+        return rows;
+    plat::FieldInfo key{u"l_id"_qs, plat::FieldType::Int32};
+    key.hidden = true;
+    rows = plat::Recordset::create({key, {u"vc_zqdm"_qs, plat::FieldType::Text}, {u"vc_zqjc"_qs, plat::FieldType::Text},
+                                    {u"en_ybcb"_qs, plat::FieldType::Decimal, 18, 4}});
+    rows->reserve(count);
+    for (int i = 1; i <= count; ++i)
+        rows->appendRow({i, QStringLiteral("%1").arg(600000 + i % 5000, 6, 10, QLatin1Char('0')),
+                         QStringLiteral("证券%1").arg(i % 5000), plat::Decimal(qint64(i) * 12345, 4)});
+    return rows;
+}
+
+// A shown frame with multi-selection over a copy of rows, a column per visible field, at
+// its last record; paints the grid into an image as a screen update would.
+struct SelectScreen {
+    explicit SelectScreen(const plat::RecordsetPtr &rows)
+    {
+        frame.resize(duredoz::TBaseListFrame::DesignWidth, duredoz::TBaseListFrame::DesignHeight);
+        frame.SetLookField(u"l_id"_qs);
+        for (const plat::FieldInfo &f : rows->fields()) {
+            if (f.hidden)
+                continue;
+            plat::ColumnEh *c = frame.DBGridEh1()->columns()->add();
+            c->setFieldName(f.name);
+            c->title()->setCaption(f.name);
+        }
+        data.setRecordset(rows->clone());
+        frame.dsData()->setDataSet(&data);
+        frame.SetOnRefresh(duredoz::TRefreshEvent([](plat::DataSet *&) {}));
+        frame.RefreshData(plat::Variant::null()); // as a window's first load: the key's reading path
+        frame.SetMultiSelect(true);
+        frame.show();
+        data.last();
+        QApplication::processEvents();
+        image = QImage(frame.DBGridEh1()->size(), QImage::Format_ARGB32_Premultiplied);
+        for (int i = 0; i < 3; ++i) // glyph and pixmap caches fill on the first paints
+            paint();
+    }
+    void selectAll(bool all)
+    {
+        plat::ColumnEh *select = frame.FindColumn(u"_Select"_qs, false);
+        if (frame.Selects()->Count() > 0)
+            frame.SelectTitleClick(nullptr, select);
+        if (all)
+            frame.SelectTitleClick(nullptr, select);
+    }
+    void paint()
+    {
+        QPainter p(&image);
+        frame.DBGridEh1()->render(&p);
+    }
+    duredoz::TBaseListFrame frame;
+    plat::DataSet data;
+    QImage image;
+};
+
+void BM_PaintBigSelected(benchmark::State &state)
+{
+    const plat::RecordsetPtr rows = bigRows();
+    if (!rows) {
+        state.SkipWithError("the big answer did not load");
+        return;
+    }
+    SelectScreen s(rows);
+    s.selectAll(state.range(0) != 0);
+    if (s.frame.Selects()->Count() != (state.range(0) != 0 ? g_bigRows : 0))
+        state.SkipWithError("the selection is not what was asked");
+    for (auto _ : state) {
+        s.paint();
+        benchmark::DoNotOptimize(s.image.constBits());
+    }
+}
+
+void BM_PaintHiddenKey(benchmark::State &state)
+{
+    SelectScreen s(hiddenKeyRows(int(state.range(0))));
+    if (s.frame.Selects()->Count() != 1) // the current record, seeded when multi-selection came on
+        state.SkipWithError("the hidden key was not read");
+    for (auto _ : state) {
+        s.paint();
+        benchmark::DoNotOptimize(s.image.constBits());
+    }
+}
+
+const QString AbsentText = u"查无此券"_qs;
+
+// The adjustment window with the big list loaded, its find scope all columns.
+struct FindScreen {
+    FindScreen()
+    {
+        portfolio.FNodeType = duredoz::TqxPortNode::PortfolioType;
+        portfolio.FParentCode = u"5"_qs;
+        portfolio.FCode = u"A01"_qs;
+        portfolio.FNodeName = u"A01"_qs;
+        duredoz::CurrentPortfolio = &portfolio;
+        g_served = &g_bigAnswer;
+        window = new duredoz::TCombiAdjustForm(plat::Application::instance());
+        window->show();
+        window->LoadHoldings();
+        QApplication::processEvents();
+        g_served = &g_answer;
+        duredoz::CurrentPortfolio = nullptr;
+        frame = window->CombiBlFrame;
+        dialog.AddScope(u"All"_qs, u"<全部>"_qs);
+        dialog.SetScope(u"All"_qs);
+        dialog.SetFindText(AbsentText);
+    }
+    ~FindScreen() { delete window; }
+    bool loaded() const { return window->adodsCombi->recordCount() == g_bigRows; }
+
+    duredoz::TqxPortNode portfolio;
+    duredoz::TCombiAdjustForm *window = nullptr;
+    duredoz::TBaseListFrame *frame = nullptr;
+    duredoz::TqxFindDialog dialog;
+};
+
+std::unique_ptr<FindScreen> g_findScreen; // dropped before the application's windows go
+
+FindScreen &findScreen()
+{
+    if (!g_findScreen)
+        g_findScreen = std::make_unique<FindScreen>();
+    return *g_findScreen;
+}
+
+void BM_FindAllColumns(benchmark::State &state)
+{
+    FindScreen &s = findScreen();
+    if (!s.loaded()) {
+        state.SkipWithError("the big list did not load");
+        return;
+    }
+    plat::DataSet *ds = s.window->adodsCombi;
+    ds->setRecNo(g_bigRows / 2);
+    for (auto _ : state) {
+        s.frame->DoFind(&s.dialog);
+        if (ds->recNo() != g_bigRows / 2)
+            state.SkipWithError("the absent text was found");
+    }
+}
+
+// The display texts of the searched columns, every row's laid end to end.
+void BM_IndexOfDisplayTexts(benchmark::State &state)
+{
+    FindScreen &s = findScreen();
+    static QString texts;
+    if (texts.isEmpty()) {
+        QList<const plat::ColumnEh *> searched;
+        for (const plat::ColumnEh *c : s.frame->DBGridEh1()->columns()->list()) {
+            if (c->visible() && c->fieldName().compare(u"_Select"_qs, Qt::CaseInsensitive) != 0
+                && c->fieldName().compare(u"L_XGBZ"_qs, Qt::CaseInsensitive) != 0)
+                searched.append(c);
+        }
+        for (int r = 1; r <= g_bigRows; ++r) {
+            for (const plat::ColumnEh *c : searched)
+                texts += c->displayTextAt(r);
+        }
+    }
+    for (auto _ : state) {
+        const qsizetype at = QStringView(texts).indexOf(AbsentText);
+        if (at >= 0)
+            state.SkipWithError("the absent text was found");
+        benchmark::DoNotOptimize(at);
+    }
+}
+
 } // namespace
 
 BENCHMARK(BM_XmlToRecordSet)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadHoldingsPainted)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RefreshRelocate)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RefreshAllSelected)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PaintBigSelected)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FindAllColumns)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IndexOfDisplayTexts)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
@@ -217,16 +437,22 @@ int main(int argc, char **argv)
 
     if (bench::initialize(argc, argv, {"--benchmark_min_time=0.5", "--benchmark_repetitions=5"},
                           {"--benchmark_min_time=0.1", "--benchmark_repetitions=5"}))
-        g_rows = 10000;
+        g_rows = g_bigRows = 10000;
+    benchmark::RegisterBenchmark("BM_PaintHiddenKey", BM_PaintHiddenKey)
+        ->Arg(100)
+        ->Arg(g_bigRows)
+        ->Unit(benchmark::kMicrosecond);
 
     g_answer = QString::fromUtf8(bench::makeHoldingsAnswer(g_rows));
-    std::printf("rows %d, answer %lld characters\n", g_rows, qint64(g_answer.size()));
+    g_bigAnswer = g_bigRows == g_rows ? g_answer : QString::fromUtf8(bench::makeHoldingsAnswer(g_bigRows));
+    std::printf("rows %d, big list %d, answer %lld characters\n", g_rows, g_bigRows, qint64(g_answer.size()));
 
     HoldingsService service;
     qxfa::ServiceInstallation installation(&service);
     bench::BestTimeReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
+    g_findScreen.reset();
     platformApp.destroyWindows();
 
     std::printf("\n"); // after the console reporter's last colour code
@@ -237,5 +463,21 @@ int main(int argc, char **argv)
                       reporter.ratio("BM_LoadHoldingsPainted", "BM_XmlToRecordSet"), "<=", 1.5);
     // No target from the issue for the relocation: it should stay well below reading the list.
     bench::printRatio("refresh_relocate_vs_xml_load", reporter.ratio("BM_RefreshRelocate", "BM_XmlToRecordSet"), "<=", 0.5);
+    const std::string big = std::to_string(g_bigRows);
+    std::printf("best ms: refresh_all_selected %.2f, find_all_columns %.2f, indexof_display_texts %.2f\n",
+                reporter.seconds("BM_RefreshAllSelected") * 1e3, reporter.seconds("BM_FindAllColumns") * 1e3,
+                reporter.seconds("BM_IndexOfDisplayTexts") * 1e3);
+    std::printf("best us: paint_none_selected %.1f, paint_all_selected %.1f, paint_hidden_key_100 %.1f, "
+                "paint_hidden_key_big %.1f\n",
+                reporter.seconds("BM_PaintBigSelected/0") * 1e6, reporter.seconds("BM_PaintBigSelected/1") * 1e6,
+                reporter.seconds("BM_PaintHiddenKey/100") * 1e6, reporter.seconds("BM_PaintHiddenKey/" + big) * 1e6);
+    bench::printRatio("refresh_100k_selected_vs_xml_load",
+                      reporter.ratio("BM_RefreshAllSelected", "BM_XmlToRecordSet"), "<=", 0.5);
+    bench::printRatio("find_all_columns_vs_indexof", reporter.ratio("BM_FindAllColumns", "BM_IndexOfDisplayTexts"),
+                      "<=", 5);
+    bench::printRatio("paint_all_selected_vs_none_1m",
+                      reporter.ratio("BM_PaintBigSelected/1", "BM_PaintBigSelected/0"), "<=", 1.5);
+    bench::printRatio("paint_hidden_key_1m_vs_100",
+                      reporter.ratio("BM_PaintHiddenKey/" + big, "BM_PaintHiddenKey/100"), "<=", 1.5);
     return 0;
 }
