@@ -343,14 +343,13 @@ struct FindScreen {
         portfolio.FParentCode = u"5"_qs;
         portfolio.FCode = u"A01"_qs;
         portfolio.FNodeName = u"A01"_qs;
-        duredoz::CurrentPortfolio = &portfolio;
         g_served = &g_bigAnswer;
         window = new duredoz::TCombiAdjustForm(plat::Application::instance());
+        window->SetCurrentPortfolio(&portfolio);
         window->show();
         window->LoadHoldings();
         QApplication::processEvents();
         g_served = &g_answer;
-        duredoz::CurrentPortfolio = nullptr;
         frame = window->CombiBlFrame;
         dialog.AddScope(u"All"_qs, u"<全部>"_qs);
         dialog.SetScope(u"All"_qs);

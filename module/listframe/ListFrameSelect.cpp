@@ -79,7 +79,10 @@ void TBaseListFrame::ValidateSelection()
     }
     if (lastFound > 0 && !m_OnCanSelect.assigned())
         ds->setRecNo(lastFound);
+    if (!keep.contains(false))
+        return;
     ClearSelected();
+    FSelected.reserve(keys.size());
     for (qsizetype i = 0; i < keys.size(); ++i) {
         if (keep[i])
             AddSelected(keys[i]);

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
-#include <unordered_map>
+#include <vector>
 
 namespace plat {
 
@@ -706,30 +706,43 @@ QList<int> DataSet::locateAll(const QString &keyFields, const QList<Variant> &ke
     checkActive("locateAll");
     const QList<int> columns = keyColumns(*m_rs, keyFields);
     const int width = int(columns.size());
-    QList<QList<Variant>> keys;
-    keys.reserve(keyValues.size());
-    for (const Variant &k : keyValues)
-        keys.append(keyParts(k, width));
-    QList<int> found(keyValues.size(), 0);
+    const qsizetype n = keyValues.size();
+    // Every key's values, width after width.
+    std::vector<Variant> parts;
+    parts.reserve(std::size_t(n) * std::size_t(width));
+    for (const Variant &k : keyValues) {
+        if (width == 1) {
+            parts.push_back(k.isArray() && k.count() == 1 ? k[0] : k);
+        } else {
+            for (const Variant &v : keyParts(k, width))
+                parts.push_back(v);
+        }
+    }
+    auto part = [&](qsizetype k, int c) -> const Variant & { return parts[std::size_t(k * width + c)]; };
+    QList<int> found(n, 0);
     const int count = m_rs->recordCount();
-    auto matches = [&](int pos, qsizetype k) {
+    std::vector<Variant> row;
+    row.resize(std::size_t(width));
+    auto readRow = [&](int pos) {
+        for (int c = 0; c < width; ++c)
+            row[std::size_t(c)] = m_rs->valueAt(pos, columns[c]);
+    };
+    auto matches = [&](qsizetype k) {
         for (int c = 0; c < width; ++c) {
-            if (!keyMatches(m_rs->valueAt(pos, columns[c]), keys[k][c], options))
+            if (!keyMatches(row[std::size_t(c)], part(k, c), options))
                 return false;
         }
         return true;
     };
-    auto firstMatch = [&](qsizetype k) {
-        for (int pos = 1; pos <= count; ++pos) {
-            if (matches(pos, k))
-                return pos;
-        }
-        return 0;
-    };
     if (options & loPartialKey) {
         // Prefixes do not hash: one scan per key.
-        for (qsizetype k = 0; k < keys.size(); ++k)
-            found[k] = firstMatch(k);
+        for (qsizetype k = 0; k < n; ++k) {
+            for (int pos = 1; pos <= count && found[k] == 0; ++pos) {
+                readRow(pos);
+                if (matches(k))
+                    found[k] = pos;
+            }
+        }
         return found;
     }
 
@@ -737,51 +750,56 @@ QList<int> DataSet::locateAll(const QString &keyFields, const QList<Variant> &ke
     QList<MatchKind> kinds;
     for (int c : columns)
         kinds.append(matchKindOf(m_rs->fieldInfo(c).type));
-    auto combine = [](size_t h, size_t part) { return h ^ (part + 0x9E3779B97F4A7C15ULL + (h << 6) + (h >> 2)); };
-    // Keys by the hash a matching record's values have; a key that can match no record of
-    // these columns is left out.
-    std::unordered_multimap<size_t, qsizetype> wanted;
-    wanted.reserve(std::size_t(keys.size()));
-    for (qsizetype k = 0; k < keys.size(); ++k) {
+    auto combine = [](size_t h, size_t p) { return h ^ (p + 0x9E3779B97F4A7C15ULL + (h << 6) + (h >> 2)); };
+    // The keys chained by the hash that the values of a record they match have; a key that
+    // can match no record of these columns is left out.
+    std::size_t buckets = 16;
+    while (buckets < std::size_t(n) * 2)
+        buckets *= 2;
+    std::vector<qsizetype> heads(buckets, -1), next(std::size_t(n), -1);
+    std::vector<size_t> hashes(std::size_t(n), 0);
+    qsizetype wanted = 0;
+    for (qsizetype k = 0; k < n; ++k) {
         size_t h = 0;
         bool possible = true;
         for (int c = 0; c < width && possible; ++c) {
-            const std::optional<size_t> part = keyHash(keys[k][c], kinds[c], folded);
-            possible = part.has_value();
+            const std::optional<size_t> p = keyHash(part(k, c), kinds[c], folded);
+            possible = p.has_value();
             if (possible)
-                h = combine(h, *part);
+                h = combine(h, *p);
         }
-        if (possible)
-            wanted.emplace(h, k);
+        if (!possible)
+            continue;
+        hashes[std::size_t(k)] = h;
+        qsizetype &head = heads[h & (buckets - 1)];
+        next[std::size_t(k)] = head;
+        head = k;
+        ++wanted;
     }
-    for (int pos = 1; pos <= count && !wanted.empty(); ++pos) {
+    for (int pos = 1; pos <= count && wanted > 0; ++pos) {
+        readRow(pos);
         size_t h = 0;
         bool typed = true;
-        for (int c = 0; c < width && typed; ++c) {
-            const Variant v = m_rs->valueAt(pos, columns[c]);
-            typed = v.isNullOrEmpty() || valueKind(v) == kinds[c];
+        for (int c = 0; c < width; ++c) {
+            const Variant &v = row[std::size_t(c)];
+            typed = typed && (v.isNullOrEmpty() || valueKind(v) == kinds[c]);
             h = combine(h, valueHash(v, folded));
         }
-        if (!typed) {
-            // A value of another kind than its field's: compare with every key still wanted.
-            for (auto it = wanted.begin(); it != wanted.end();) {
-                if (matches(pos, it->second)) {
-                    found[it->second] = pos;
-                    it = wanted.erase(it);
-                } else {
-                    ++it;
-                }
+        auto take = [&](qsizetype k) {
+            if (found[k] == 0 && matches(k)) {
+                found[k] = pos;
+                --wanted;
             }
+        };
+        if (!typed) {
+            // A value of another kind than its field's: compare with every key.
+            for (qsizetype k = 0; k < n; ++k)
+                take(k);
             continue;
         }
-        auto [it, end] = wanted.equal_range(h);
-        while (it != end) {
-            if (matches(pos, it->second)) {
-                found[it->second] = pos;
-                it = wanted.erase(it);
-            } else {
-                ++it;
-            }
+        for (qsizetype k = heads[h & (buckets - 1)]; k >= 0; k = next[std::size_t(k)]) {
+            if (hashes[std::size_t(k)] == h)
+                take(k);
         }
     }
     return found;
