@@ -337,4 +337,44 @@ void DBGridColumnsEh::rebuildDefault()
     m_grid->columnLayoutChanged();
 }
 
+// ---------------------------------------------------------------- saved layouts
+
+QList<ColumnLayoutEh> DBGridEh::columnLayout() const
+{
+    QList<ColumnLayoutEh> out;
+    for (ColumnEh *c : std::as_const(m_columns->m_columns))
+        if (!c->fieldName().isEmpty())
+            out.append(ColumnLayoutEh{c->fieldName(), c->width(), c->visible()});
+    return out;
+}
+
+void DBGridEh::setColumnLayout(const QList<ColumnLayoutEh> &layout)
+{
+    // The columns named, each once, in the order given.
+    QList<ColumnEh *> named;
+    QList<const ColumnLayoutEh *> entries;
+    for (const ColumnLayoutEh &l : layout) {
+        for (ColumnEh *c : std::as_const(m_columns->m_columns)) {
+            if (!named.contains(c) && !l.fieldName.isEmpty() && c->fieldName().compare(l.fieldName, Qt::CaseInsensitive) == 0) {
+                named.append(c);
+                entries.append(&l);
+                break;
+            }
+        }
+    }
+    // They take the places the named columns hold now; the others keep theirs.
+    QList<ColumnEh *> order = m_columns->m_columns;
+    for (int i = 0, k = 0; i < order.size(); ++i)
+        if (named.contains(order[i]))
+            order[i] = named[k++];
+    for (int i = 0; i < order.size(); ++i)
+        if (m_columns->at(i) != order[i])
+            m_columns->move(m_columns->indexOf(order[i]), i);
+    for (int k = 0; k < named.size(); ++k) {
+        if (entries[k]->width >= 0)
+            named[k]->setWidth(entries[k]->width);
+        named[k]->setVisible(entries[k]->visible);
+    }
+}
+
 } // namespace plat

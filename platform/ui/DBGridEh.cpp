@@ -43,6 +43,7 @@ DBGridEh::DBGridEh(QWidget *parent)
     , m_header(new Header(this, this))
     , m_indicator(new Indicator(this, this))
     , m_frozen(nullptr)
+    , m_footer(nullptr)
 {
     installFontSubstitutions();
     m_font = Font(QWidget::font());
@@ -83,40 +84,42 @@ DBGridEh::DBGridEh(QWidget *parent)
     m_frozen->setPalette(pal);
     m_frozen->hide();
     viewport()->stackUnder(m_frozen);
+    m_footer = new Footer(this);
 
     for (QHeaderView *h : {static_cast<QHeaderView *>(m_header), m_frozen->horizontalHeader(), static_cast<QHeaderView *>(m_indicator)})
         h->viewport()->installEventFilter(this);
 
-    // Hiding a section reports it resized to 0; that is no width of the column's.
-    connect(m_header, &QHeaderView::sectionResized, this, [this](int logical, int, int size) {
-        if (m_applyingLayout || size == 0)
-            return;
-        if (ColumnEh *c = m_columns->at(logical)) {
-            c->m_width = size;
-            m_applyingLayout = true;
-            m_frozen->horizontalHeader()->resizeSection(logical, size);
-            m_applyingLayout = false;
-            updateFrozenGeometry();
-        }
-    });
-    connect(m_frozen->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int logical, int, int size) {
-        if (m_applyingLayout || size == 0)
-            return;
-        if (ColumnEh *c = m_columns->at(logical)) {
-            c->m_width = size;
-            m_applyingLayout = true;
-            m_header->resizeSection(logical, size);
-            m_applyingLayout = false;
-            updateFrozenGeometry();
-        }
-    });
+    connect(m_header, &QHeaderView::sectionResized, this,
+            [this](int logical, int, int size) { columnWidthChangedByOperator(logical, size, m_frozen->horizontalHeader()); });
+    connect(m_frozen->horizontalHeader(), &QHeaderView::sectionResized, this,
+            [this](int logical, int, int size) { columnWidthChangedByOperator(logical, size, m_header); });
     connect(verticalScrollBar(), &QScrollBar::valueChanged, m_frozen->verticalScrollBar(), &QScrollBar::setValue);
     connect(m_frozen->verticalScrollBar(), &QScrollBar::valueChanged, verticalScrollBar(), &QScrollBar::setValue);
     // The overlay's range can lag behind (hidden, not laid out): catch up when it grows.
     connect(m_frozen->verticalScrollBar(), &QScrollBar::rangeChanged, this,
             [this] { m_frozen->verticalScrollBar()->setValue(verticalScrollBar()->value()); });
     connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, &DBGridEh::snapHorizontal);
+    connect(horizontalScrollBar(), &QScrollBar::valueChanged, m_footer, qOverload<>(&QWidget::update));
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &DBGridEh::alignRowsAboveFooter);
     setOptions(m_options);
+}
+
+void DBGridEh::columnWidthChangedByOperator(int logical, int size, QHeaderView *other)
+{
+    // Code's own resizing is not the operator's; hiding a section reports it resized to 0,
+    // which is no width of the column's.
+    if (m_applyingLayout || size == 0)
+        return;
+    QPointer<ColumnEh> c = m_columns->at(logical);
+    if (!c)
+        return;
+    c->m_width = size;
+    m_applyingLayout = true;
+    other->resizeSection(logical, size);
+    m_applyingLayout = false;
+    updateFrozenGeometry();
+    m_footer->update();
+    onColumnResized(this, c);
 }
 
 DBGridEh::~DBGridEh()
@@ -266,6 +269,8 @@ void DBGridEh::setOptions(unsigned o)
     m_header->setVisible(o & dgTitles);
     m_frozen->horizontalHeader()->setVisible(o & dgTitles);
     m_indicator->setVisible(o & dgIndicator);
+    if (m_footer)
+        updateFooterGeometry();
     const auto mode = (o & dgColumnResize) ? QHeaderView::Interactive : QHeaderView::Fixed;
     m_header->setSectionResizeMode(mode);
     m_frozen->horizontalHeader()->setSectionResizeMode(mode);
@@ -298,6 +303,8 @@ void DBGridEh::setDefaultRowHeight(int h)
     m_indicator->setDefaultSectionSize(h);
     if (m_frozen)
         m_frozen->verticalHeader()->setDefaultSectionSize(h);
+    if (m_footer && m_footerRows > 0)
+        updateGeometries();
 }
 
 void DBGridEh::setGridFont(const Font &f)
@@ -386,6 +393,8 @@ GridCoord DBGridEh::mouseCoord(int x, int y) const
     GridCoord out;
     const QPoint p(x, y);
     const QRect vp = viewport()->geometry();
+    if (m_footer->isVisible() && m_footer->geometry().contains(p))
+        return out; // footer rows are no cells
     // Row
     if (titlesShown() && p.y() >= m_header->geometry().top() && p.y() <= m_header->geometry().bottom()) {
         out.y = 0;
@@ -441,7 +450,10 @@ QRect DBGridEh::cellRect(const GridCoord &c) const
         const int pos = frozen ? m_frozen->columnViewportPosition(logical) : columnViewportPosition(logical);
         colRect = QRect(vp.left() + pos, 0, columnWidth(logical), 1);
     }
-    return QRect(colRect.left(), rowRect.top(), colRect.width(), rowRect.height()).intersected(rect());
+    QRect r = QRect(colRect.left(), rowRect.top(), colRect.width(), rowRect.height()).intersected(rect());
+    if (m_footer->isVisible())
+        r = r.intersected(QRect(0, 0, width(), m_footer->y()));
+    return r;
 }
 
 void DBGridEh::invalidate()
@@ -453,6 +465,8 @@ void DBGridEh::invalidate()
         m_frozen->viewport()->update();
         m_frozen->horizontalHeader()->viewport()->update();
     }
+    if (m_footer)
+        m_footer->update();
 }
 
 int DBGridEh::defaultWidthFor(const ColumnEh *c) const
@@ -551,6 +565,10 @@ void DBGridEh::updateFrozenGeometry()
 void DBGridEh::updateGeometries()
 {
     QTableView::updateGeometries();
+    if (m_footerRows > 0)
+        fitRowsAboveFooter();
+    updateFooterGeometry();
+    alignRowsAboveFooter();
     // The far end is the first stop that shows the last column whole.
     const QList<int> stops = columnStops();
     if (stops.last() != horizontalScrollBar()->maximum())
@@ -616,6 +634,13 @@ void DBGridEh::scrollTo(const QModelIndex &index, ScrollHint hint)
         return;
     const int before = horizontalScrollBar()->value();
     QTableView::scrollTo(index, hint);
+    if (m_footerRows > 0) {
+        // The view reckons with rows behind the footer: bring the row above it.
+        const int rowH = qMax(1, defaultRowHeight());
+        const int below = rowViewportPosition(index.row()) + rowHeight(index.row()) - (viewport()->height() - footerHeight());
+        if (below > 0)
+            verticalScrollBar()->setValue(verticalScrollBar()->value() + (below + rowH - 1) / rowH);
+    }
     if (!m_frozen->isVisible())
         return;
     if (!m_frozen->isColumnHidden(index.column())) {

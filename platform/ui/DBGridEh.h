@@ -26,6 +26,7 @@
 #include <QStyledItemDelegate>
 #include <QTableView>
 
+#include <deque>
 #include <exception>
 #include <memory>
 
@@ -112,6 +113,32 @@ private:
     bool m_button = false;
 };
 
+// One footer cell of a column: the text a footer row shows under it and the alignment,
+// the column's own until one is given.
+class ColumnFooterEh {
+public:
+    QString text() const { return m_text; }
+    void setText(const QString &s);
+    Qt::Alignment alignment() const;
+    void setAlignment(Qt::Alignment a);
+
+private:
+    friend class ColumnEh;
+    explicit ColumnFooterEh(ColumnEh *c) : m_column(c) {}
+    ColumnEh *m_column;
+    QString m_text;
+    Qt::Alignment m_alignment = Qt::AlignLeft;
+    bool m_alignmentSet = false;
+};
+
+// A column's place in a saved layout: the column is the one showing that field.
+struct ColumnLayoutEh {
+    QString fieldName;
+    int width = -1; // -1: leave the width as it is
+    bool visible = true;
+    bool operator==(const ColumnLayoutEh &) const = default;
+};
+
 class ColumnEh : public QObject {
     Q_OBJECT
 public:
@@ -155,6 +182,15 @@ public:
     bool hasFont() const { return m_hasFont; }
     ImageList *imageList() const { return m_images; }
     void setImageList(ImageList *il);
+    // Whether the operator may drag the column's title elsewhere (when the grid allows
+    // moving at all; frozen columns never move).
+    bool movable() const { return m_movable; }
+    void setMovable(bool on) { m_movable = on; }
+
+    // The column's cell in footer row `row` (created on first use; nullptr for row < 0),
+    // and its text (empty for a row never given one).
+    ColumnFooterEh *footer(int row = 0);
+    QString footerText(int row = 0) const;
 
     ColumnKind kind() const;
 
@@ -171,6 +207,7 @@ private:
     friend class DBGridColumnsEh;
     friend class DBGridEh;
     friend class ColumnTitleEh;
+    friend class ColumnFooterEh;
     friend class DBGridModel;
     explicit ColumnEh(DBGridEh *grid);
     void changed(bool layout = false);
@@ -183,12 +220,13 @@ private:
     int m_width = -1;
     Qt::Alignment m_alignment = Qt::AlignLeft;
     bool m_alignmentSet = false;
-    bool m_wordWrap = false, m_checkboxes = false, m_autoFit = false, m_visible = true;
+    bool m_wordWrap = false, m_checkboxes = false, m_autoFit = false, m_visible = true, m_movable = true;
     StringList *m_keyList;
     StringList *m_pickList;
     Font m_font;
     bool m_hasFont = false;
     ImageList *m_images = nullptr;
+    std::deque<ColumnFooterEh> m_footers;
     mutable Field *m_field = nullptr;
     mutable quint64 m_fieldGeneration = 0;
 };
@@ -280,7 +318,27 @@ public:
     Font titleFont() const { return m_titleFont; }
     void setTitleFont(const Font &f);
     Font footerFont() const { return m_footerFont; }
-    void setFooterFont(const Font &f) { m_footerFont = f; }
+    void setFooterFont(const Font &f);
+
+    // Footer rows under the data rows (0, the default, shows none): fixed while the rows
+    // scroll, one row height each, a cell under every visible column (frozen ones stay put
+    // with their columns) showing the texts the columns' footers are given.
+    int footerRowCount() const { return m_footerRows; }
+    void setFooterRowCount(int n);
+    // The rectangle of a column's footer cell in grid coordinates (empty when not shown).
+    QRect footerCellRect(const ColumnEh *column, int row = 0) const;
+
+    // Whether the operator may drag a title to move its column (off by default). Frozen
+    // columns and columns that are not movable stay where they are, and no column is moved
+    // across them; a move raises onColumnMoved.
+    bool columnMoving() const { return m_columnMoving; }
+    void setColumnMoving(bool on) { m_columnMoving = on; }
+
+    // Order, widths and visibility of the columns that show a field, in collection order,
+    // and back: the columns named take the places the named columns hold now, in the
+    // order given; names without a column are ignored and other columns stay put.
+    QList<ColumnLayoutEh> columnLayout() const;
+    void setColumnLayout(const QList<ColumnLayoutEh> &layout);
 
     // New columns get this title-button setting; setting it applies it to every column.
     bool defaultTitleButton() const { return m_defaultTitleButton; }
@@ -326,6 +384,10 @@ public:
     Event<void(QObject *sender)> onDblClick;
     // key: a Qt::Key; set it to 0 to stop the grid handling the key.
     Event<void(QObject *sender, int &key, ShiftState shift)> onKeyDown;
+    // The operator moved a column by its title (collection indexes before and after).
+    Event<void(QObject *sender, ColumnEh *column, int fromIndex, int toIndex)> onColumnMoved;
+    // The operator changed a column's width with the mouse.
+    Event<void(QObject *sender, ColumnEh *column)> onColumnResized;
 
     void scrollTo(const QModelIndex &index, ScrollHint hint = EnsureVisible) override;
 
@@ -349,11 +411,13 @@ private:
     friend class ColumnEh;
     friend class DBGridColumnsEh;
     friend class ColumnTitleEh;
+    friend class ColumnFooterEh;
     friend class DBGridModel;
     class Header;
     class Indicator;
     class FrozenView;
     class Delegate;
+    class Footer;
 
     void onDataChanged();
     void onRecordChanged();
@@ -365,6 +429,15 @@ private:
     void updateFrozen();
     void updateFrozenGeometry();
     int frozenWidth() const;
+    int footerHeight() const;
+    QRect footerCell(const ColumnEh *column, int row, QRect &whole) const;
+    void updateFooterGeometry();
+    void fitRowsAboveFooter();
+    void alignRowsAboveFooter();
+    void columnWidthChangedByOperator(int logical, int size, QHeaderView *other);
+    bool canDragColumn(int index) const;
+    bool titleDragMove(QHeaderView *h, QMouseEvent *e);
+    int dropIndexAt(int fromIndex, int headerX, QHeaderView *h) const;
     QList<int> columnStops() const;
     void snapHorizontal(int value);
     void fillCellParams(ColumnEh *col, GridDrawState state, bool hasRecord, ColCellParamsEh &params);
@@ -384,7 +457,10 @@ private:
     Header *m_header;
     Indicator *m_indicator;
     FrozenView *m_frozen;
+    Footer *m_footer;
     int m_frozenCols = 0;
+    int m_footerRows = 0;
+    bool m_columnMoving = false;
     unsigned m_options = dgTitles | dgIndicator | dgColumnResize | dgColLines | dgRowLines | dgTabs;
     unsigned m_optionsEh = dghFixed3D | dghHighlightFocus;
     bool m_flat = false;
@@ -405,6 +481,8 @@ private:
     bool m_snapping = false;
     int m_pressedSection = -1;
     QHeaderView *m_pressedHeader = nullptr;
+    QPoint m_pressPos;        // where a title was pressed, in its header's viewport
+    bool m_dragging = false;  // a title is being dragged
 };
 
 } // namespace plat

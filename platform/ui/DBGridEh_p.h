@@ -10,6 +10,7 @@
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollBar>
 
 namespace plat::gridparts {
 
@@ -58,9 +59,11 @@ public:
     }
 
     int pressed = -1;
+    int dropMarker = -1; // x of the insertion mark while a title is dragged, -1: none
 
 protected:
     void paintSection(QPainter *p, const QRect &rect, int logical) const override;
+    void paintEvent(QPaintEvent *e) override;
 
 private:
     DBGridEh *m_grid;
@@ -166,6 +169,45 @@ protected:
         if (e->type() == QEvent::ToolTip)
             return m_grid->cellToolTip(this, static_cast<QHelpEvent *>(e));
         return QTableView::viewportEvent(e);
+    }
+    void updateGeometries() override
+    {
+        QTableView::updateGeometries();
+        // Rows above a footer scroll further than this view would reckon by itself.
+        if (m_grid->m_footerRows > 0) {
+            verticalScrollBar()->setRange(0, m_grid->verticalScrollBar()->maximum());
+            m_grid->alignRowsAboveFooter();
+        }
+    }
+
+private:
+    DBGridEh *m_grid;
+};
+
+// ---------------------------------------------------------------- footer rows
+
+// Sits over the bottom of the grid's rows (which scroll only as far as it leaves room
+// for) and paints a cell under every visible column where the views put the column.
+class DBGridEh::Footer : public QWidget {
+public:
+    explicit Footer(DBGridEh *grid) : QWidget(grid), m_grid(grid)
+    {
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        hide();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *e) override;
+    bool event(QEvent *e) override;
+    void mousePressEvent(QMouseEvent *e) override
+    {
+        m_grid->setFocus(Qt::MouseFocusReason);
+        e->accept();
+    }
+    void contextMenuEvent(QContextMenuEvent *e) override
+    {
+        QContextMenuEvent forwarded(e->reason(), m_grid->viewport()->mapFromGlobal(e->globalPos()), e->globalPos(), e->modifiers());
+        QApplication::sendEvent(m_grid->viewport(), &forwarded);
     }
 
 private:

@@ -3,6 +3,7 @@
 // shortcuts) and to screenshot it (--screenshot FILE.png saves the painted window and quits).
 
 #include "platform/data/DataSet.h"
+#include "platform/data/DisplayFormat.h"
 #include "platform/data/Recordset.h"
 #include "platform/data/StringList.h"
 #include "platform/ui/Action.h"
@@ -150,6 +151,15 @@ struct Gallery : Form {
         finish->pickList()->setCommaText(QStringLiteral("未调整,已调整"));
         grid->columns()->at(2)->title()->setSortMarker(SortMarker::Up);
         grid->setFrozenCols(3);
+        // What a list window can switch on: totals under the rows, titles that move columns
+        // (the check-box column stays where it is).
+        grid->setFooterRowCount(1);
+        grid->setFooterFont(makeFont(QStringLiteral("宋体"), 12));
+        grid->setColumnMoving(true);
+        grid->columns()->at(1)->setMovable(false);
+        grid->onColumnMoved = [this](QObject *, ColumnEh *c, int, int to) {
+            status->setText(QStringLiteral("“%1”移到第 %2 列").arg(c->title()->caption()).arg(to + 1));
+        };
         layout->addWidget(grid, 1);
 
         // Even records pale green, the current one light blue: the list windows' colours.
@@ -209,8 +219,25 @@ struct Gallery : Form {
             data.fieldByName(QString::fromLatin1(f))->setDisplayFormat(QStringLiteral(",##0.00"));
         source.setDataSet(&data);
         grid->setDataSource(&source);
+        showTotals();
         status->setText(QStringLiteral("%1 条记录，生成 %2 毫秒").arg(data.recordCount()).arg(t.elapsed()));
         data.setRecNo(2);
+    }
+
+    // The footer's texts: the row count and the amount columns' totals.
+    void showTotals()
+    {
+        grid->columns()->at(0)->footer()->setText(QStringLiteral("共 %1 条").arg(data.recordCount()));
+        grid->columns()->at(0)->footer()->setAlignment(Qt::AlignLeft);
+        for (ColumnEh *c : grid->columns()->list()) {
+            Field *f = c->field();
+            if (!f || f->dataType() != DataType::Float)
+                continue;
+            double sum = 0;
+            for (int r = 1; r <= data.recordCount(); ++r)
+                sum += f->valueAt(r).toDouble();
+            c->footer()->setText(formatNumber(Variant(sum), QStringLiteral(",##0.00")));
+        }
     }
 
     void sortBy(ColumnEh *c)
