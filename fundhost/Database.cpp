@@ -86,6 +86,27 @@ const QList<Migration> &migrations()
                             " c_started CHAR(1) NOT NULL CHECK (c_started IN ('0', '1')),"
                             " PRIMARY KEY (l_transfer, l_combi, l_security, l_date))"),
          }},
+        {3,
+         {
+             // The journal's checks (JournalMethods.cpp, Reversal.cpp): c_state '0' made,
+             // '1' verified by l_verifier, '2' reversed by l_undoer; times as d_time.
+             QStringLiteral("ALTER TABLE transfers ADD COLUMN c_state CHAR(1) NOT NULL DEFAULT '0'"
+                            " CHECK (c_state IN ('0', '1', '2'))"),
+             QStringLiteral("ALTER TABLE transfers ADD COLUMN l_verifier BIGINT REFERENCES users (l_id)"),
+             QStringLiteral("ALTER TABLE transfers ADD COLUMN d_verify TEXT"),
+             QStringLiteral("ALTER TABLE transfers ADD COLUMN l_undoer BIGINT REFERENCES users (l_id)"),
+             QStringLiteral("ALTER TABLE transfers ADD COLUMN d_undo TEXT"),
+             // A reversed entry keeps its lines here, apart from the holdings they came from,
+             // which are generated again freely once nothing refers to them.
+             QStringLiteral("CREATE TABLE reversed_lines (l_transfer BIGINT NOT NULL REFERENCES transfers (l_id),"
+                            " l_holding BIGINT NOT NULL, l_security BIGINT NOT NULL REFERENCES securities (l_id),"
+                            " en_quantity BIGINT NOT NULL, en_cost BIGINT NOT NULL, en_interest BIGINT NOT NULL,"
+                            " en_int_adjust BIGINT NOT NULL, en_fv_change BIGINT NOT NULL, en_value BIGINT NOT NULL,"
+                            " PRIMARY KEY (l_transfer, l_holding))"),
+             // A reversal looks for later legs on the receiving portfolio's securities.
+             QStringLiteral("CREATE INDEX transfer_legs_position ON transfer_legs (l_combi, l_security, l_transfer)"),
+             QStringLiteral("CREATE INDEX transfers_date ON transfers (l_date)"),
+         }},
     };
     return list;
 }

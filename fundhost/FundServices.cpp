@@ -13,6 +13,11 @@ const QString kRecord = QStringLiteral("CombiCC_record");
 const QString kList = QStringLiteral("CombiCC_List");
 const QString kReceivers = QStringLiteral("Get_HrZtList1");
 const QString kTransfer = QStringLiteral("CombiCC_ZC");
+const QString kJournal = QStringLiteral("CombiZC_List");
+const QString kJournalLines = QStringLiteral("CombiZC_Lines");
+const QString kVerify = QStringLiteral("CombiZC_Verify");
+const QString kUnVerify = QStringLiteral("CombiZC_UnVerify");
+const QString kUndo = QStringLiteral("CombiZC_Undo");
 
 // A transaction the server rolled back for a conflict runs again, a few times at most.
 constexpr int kConflictAttempts = 3;
@@ -51,7 +56,7 @@ FundServices::~FundServices() = default;
 
 QStringList FundServices::methodNames()
 {
-    return {kAccountList, kRecord, kList, kReceivers, kTransfer};
+    return {kAccountList, kRecord, kList, kReceivers, kTransfer, kJournal, kJournalLines, kVerify, kUnVerify, kUndo};
 }
 
 QStringList FundServices::dictionaryNames()
@@ -74,6 +79,16 @@ FundServices::Answer FundServices::dispatch(const QString &method, const QString
         return receivingAccountSets(paramText);
     if (method == kTransfer)
         return transferHoldings(paramText);
+    if (method == kJournal)
+        return listTransfers(paramText);
+    if (method == kJournalLines)
+        return transferLines(paramText);
+    if (method == kVerify)
+        return verifyTransfer(paramText);
+    if (method == kUnVerify)
+        return unVerifyTransfer(paramText);
+    if (method == kUndo)
+        return undoTransfer(paramText);
     throw ServiceError(QStringLiteral("未知的业务方法：%1").arg(method));
 }
 

@@ -70,6 +70,29 @@ private:
     Answer receivingAccountSets(const QString &param);
     Answer transferHoldings(const QString &param);
 
+    // The transfer journal (JournalMethods.cpp) and its reversal (Reversal.cpp).
+    Answer listTransfers(const QString &param);
+    Answer transferLines(const QString &param);
+    Answer verifyTransfer(const QString &param);
+    Answer unVerifyTransfer(const QString &param);
+    Answer undoTransfer(const QString &param);
+    struct JournalEntry {
+        qint64 id = 0;
+        qint64 maker = 0;
+        QString makerName;
+        QString verifierName;
+        QChar state; // '0' made, '1' verified, '2' reversed
+        AccountSet from, to;
+        qint64 giving = 0, receiving = 0; // portfolios
+        QString combiCode;
+        qint64 day = 0;
+    };
+    // The entry of the parameter's "TransferID", when the user may use both its account
+    // sets; locked (PostgreSQL) when asked, for a change. ServiceError otherwise.
+    JournalEntry journalEntry(const QString &param, bool forUpdate);
+    // " by the user now": the time text the journal keeps.
+    QString journalTime() const;
+
     AccountSet usableAccountSet(int id, const QString &role);
     Portfolio requirePortfolio(const AccountSet &set, const QString &code);
     // Row locks on both portfolios (PostgreSQL), in one fixed order.

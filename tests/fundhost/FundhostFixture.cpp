@@ -37,6 +37,18 @@ QMap<qint64, qint64> quantitiesOn(const QSqlDatabase &c, qint64 day, qint64 comb
     return out;
 }
 
+QString positionsDump(const QSqlDatabase &c)
+{
+    QSqlQuery q(c);
+    EXPECT_TRUE(q.exec(QStringLiteral(
+        "SELECT l_combi || ':' || l_security || ':' || l_date || ':' || en_quantity || ':' || en_cost || ':'"
+        " || en_interest || ':' || en_int_adjust || ':' || en_fv_change FROM positions ORDER BY l_combi, l_security, l_date")));
+    QStringList rows;
+    while (q.next())
+        rows << q.value(0).toString();
+    return rows.join(QLatin1Char('\n'));
+}
+
 qint64 FundhostTest::combiId(int fund, const QString &code) const
 {
     return scalar(QStringLiteral("SELECT l_id FROM portfolios WHERE l_fund = ? AND vc_code = ?"), {fund, code}).toLongLong();

@@ -32,6 +32,9 @@ QStringList rowsOf(const plat::RecordsetPtr &rs, const QStringList &fields);
 // before it), summed over every portfolio or only over `combi`; securities holding 0 left out.
 QMap<qint64, qint64> quantitiesOn(const QSqlDatabase &c, qint64 day, qint64 combi = 0);
 
+// Every ledger row, one "portfolio:security:day:amounts" line each, in key order.
+QString positionsDump(const QSqlDatabase &c);
+
 enum class Backend { Sqlite, Postgres };
 void PrintTo(Backend b, std::ostream *os);
 std::string backendName(Backend b);

@@ -10,22 +10,6 @@
 
 using plat::Decimal;
 
-namespace {
-
-QString dumpPositions(const QSqlDatabase &c)
-{
-    QSqlQuery q(c);
-    EXPECT_TRUE(q.exec(QStringLiteral(
-        "SELECT l_combi || ':' || l_security || ':' || l_date || ':' || en_quantity || ':' || en_cost || ':'"
-        " || en_interest || ':' || en_int_adjust || ':' || en_fv_change FROM positions ORDER BY l_combi, l_security, l_date")));
-    QStringList rows;
-    while (q.next())
-        rows << q.value(0).toString();
-    return rows.join(QLatin1Char('\n'));
-}
-
-} // namespace
-
 class TransferBooks : public FundhostTest {
 protected:
     // Every data day of the books and a day beyond them.
@@ -309,11 +293,11 @@ TEST_P(RangeTest, AmountsThatWouldLeaveTheRangeAreRefusedAndNothingIsBooked)
     for (QString sql : QString::fromUtf8(c.setup).split(u';'))
         execSql(sql.replace(QLatin1String(":g"), g).replace(QLatin1String(":d"), QString::number(d)));
     ASSERT_EQ(call(QStringLiteral("CombiCC_record"), recordParam(1, QStringLiteral("ZH101"), d)).status, 0);
-    const QString before = dumpPositions(m_svc->database().connection()) + fingerprint();
+    const QString before = positionsDump(m_svc->database().connection()) + fingerprint();
     const CallResult r = call(QStringLiteral("CombiCC_ZC"), transferParam(1, QStringLiteral("ZH101"), 2, c.mode, d));
     EXPECT_EQ(r.status, -1);
     EXPECT_TRUE(r.text.contains(QString::fromUtf8(c.message))) << r.text.toStdString();
-    EXPECT_EQ(dumpPositions(m_svc->database().connection()) + fingerprint(), before);
+    EXPECT_EQ(positionsDump(m_svc->database().connection()) + fingerprint(), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(Fundhost, RangeTest,
@@ -344,14 +328,14 @@ TEST_P(TransferTest, UnbookingTheLegsLeavesTheLedgerExactlyAsItWas)
     // Given a transfer at market value and a second one that sends the received holdings
     // on, both with started rows and later movements,
     const qint64 d = day();
-    const QString original = dumpPositions(m_svc->database().connection());
+    const QString original = positionsDump(m_svc->database().connection());
     ASSERT_EQ(call(QStringLiteral("CombiCC_record"), recordParam(1, QStringLiteral("ZH101"), d)).status, 0);
     ASSERT_EQ(call(QStringLiteral("CombiCC_ZC"), transferParam(1, QStringLiteral("ZH101"), 2, 1, d)).status, 0);
     ASSERT_EQ(call(QStringLiteral("CombiCC_record"), recordParam(2, QStringLiteral("ZH101"), d)).status, 0);
     ASSERT_EQ(call(QStringLiteral("CombiCC_ZC"), transferParam(2, QStringLiteral("ZH101"), 3, 2, d)).status, 0);
     ASSERT_GT(scalar(QStringLiteral("SELECT COUNT(*) FROM transfer_legs WHERE c_started = '1'")).toInt(), 0);
     ASSERT_GT(scalar(QStringLiteral("SELECT COUNT(*) FROM transfer_legs WHERE l_date > ?"), {d}).toInt(), 0);
-    ASSERT_NE(dumpPositions(m_svc->database().connection()), original);
+    ASSERT_NE(positionsDump(m_svc->database().connection()), original);
 
     // when their legs are taken out, the latest first,
     fundhost::WriteTransaction tx(m_svc->database());
@@ -366,7 +350,7 @@ TEST_P(TransferTest, UnbookingTheLegsLeavesTheLedgerExactlyAsItWas)
     tx.commit();
 
     // then every ledger row is as it was.
-    EXPECT_EQ(dumpPositions(m_svc->database().connection()), original);
+    EXPECT_EQ(positionsDump(m_svc->database().connection()), original);
 }
 
 INSTANTIATE_TEST_SUITE_P(Fundhost, TransferTest, ::testing::Values(Backend::Sqlite, Backend::Postgres),

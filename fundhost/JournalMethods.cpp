@@ -1,0 +1,299 @@
+// The transfer journal: listing the entries and their lines, and the second person's check
+// ("CombiZC_List", "CombiZC_Lines", "CombiZC_Verify", "CombiZC_UnVerify"). The reversal
+// is Reversal.cpp.
+//
+// An entry is made ('0'), verified ('1') by a user other than its maker, or reversed ('2').
+// The listing's 状态 (L_XGBZ) gives 1 for a made entry and 3 for a reversed one, neither of
+// which a second person has checked, and 0 for a verified one.
+
+#include "fundhost/Answers.h"
+#include "fundhost/FundServices.h"
+#include "fundhost/OperatorText.h"
+#include "fundhost/ParamText.h"
+
+#include <QDateTime>
+#include <QHash>
+
+namespace fundhost {
+
+namespace {
+
+plat::Variant timeValue(const QVariant &text)
+{
+    if (text.isNull() || text.toString().isEmpty())
+        return plat::Variant::null();
+    const QDateTime t = QDateTime::fromString(text.toString(), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    return t.isValid() ? plat::Variant::dateTime(t) : plat::Variant(text.toString());
+}
+
+QChar stateOf(const QVariant &v)
+{
+    const QString s = v.toString();
+    return s.isEmpty() ? QChar(u'0') : s.at(0);
+}
+
+plat::Variant textOrNull(const QVariant &v)
+{
+    return v.isNull() ? plat::Variant::null() : plat::Variant(v.toString());
+}
+
+int statusCode(QChar state)
+{
+    return state == u'1' ? 0 : state == u'2' ? 3 : 1;
+}
+
+QString stateText(QChar state)
+{
+    return state == u'1' ? QStringLiteral("已复核") : state == u'2' ? QStringLiteral("已撤销") : QStringLiteral("未复核");
+}
+
+QString setText(const QVariant &id, const QVariant &name)
+{
+    return QStringLiteral("%1_%2").arg(id.toString(), name.toString());
+}
+
+// The lines of live entries refer to their holdings; reversed entries keep theirs apart.
+const QString kAllLines = QStringLiteral(
+    "(SELECT l.l_transfer, l.l_holding, l.l_security, h.en_quantity, h.en_cost, h.en_interest, h.en_int_adjust,"
+    " h.en_fv_change, l.en_value FROM transfer_lines l JOIN holdings h ON h.l_id = l.l_holding"
+    " UNION ALL SELECT r.l_transfer, r.l_holding, r.l_security, r.en_quantity, r.en_cost, r.en_interest,"
+    " r.en_int_adjust, r.en_fv_change, r.en_value FROM reversed_lines r)");
+
+} // namespace
+
+QString FundServices::journalTime() const
+{
+    return m_db->serverNow().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+FundServices::JournalEntry FundServices::journalEntry(const QString &param, bool forUpdate)
+{
+    const ParamText p(param);
+    const qint64 id = p.integer("TransferID");
+    QSqlQuery q = m_db->prepare(QStringLiteral(
+        "SELECT t.l_id, t.l_user, um.vc_name, uv.vc_name, t.c_state, t.l_fund_from, t.l_fund_to, t.l_combi_from,"
+        " t.l_combi_to, c.vc_code, t.l_date FROM transfers t JOIN users um ON um.l_id = t.l_user"
+        " LEFT JOIN users uv ON uv.l_id = t.l_verifier JOIN portfolios c ON c.l_id = t.l_combi_from WHERE t.l_id = ?"));
+    Database::exec(q, {id});
+    if (!q.next())
+        throw ServiceError(QStringLiteral("调出 %1 不存在").arg(id));
+    JournalEntry e;
+    e.id = q.value(0).toLongLong();
+    e.maker = q.value(1).toLongLong();
+    e.makerName = q.value(2).toString();
+    e.verifierName = q.value(3).toString();
+    e.state = stateOf(q.value(4));
+    const int fromId = q.value(5).toInt(), toId = q.value(6).toInt();
+    e.giving = q.value(7).toLongLong();
+    e.receiving = q.value(8).toLongLong();
+    e.combiCode = q.value(9).toString();
+    e.day = q.value(10).toLongLong();
+    q.finish();
+    // Checking an entry answers for both of its books.
+    e.from = usableAccountSet(fromId, QStringLiteral("划出账套"));
+    e.to = usableAccountSet(toId, QStringLiteral("划入账套"));
+    if (forUpdate) {
+        // The portfolios first, in the order every writer takes them, then the entry.
+        lockPortfolios(e.giving, e.receiving);
+        m_db->lockRows(QStringLiteral("SELECT l_id FROM transfers WHERE l_id = ? FOR UPDATE"), {e.id});
+    }
+    return e;
+}
+
+// --- "CombiZC_List" ----------------------------------------------------------------------
+
+FundServices::Answer FundServices::listTransfers(const QString &param)
+{
+    const ParamText p(param);
+    const int fundId = p.accountSetId("FundID");
+    const qint64 begin = p.dayNumber("BeginDate");
+    const qint64 end = p.dayNumber("EndDate");
+    if (begin > end)
+        throw ServiceError(QStringLiteral("业务日期范围无效：起始日期 %1 晚于截止日期 %2").arg(dayText(begin), dayText(end)));
+    if (fundId != 0)
+        usableAccountSet(fundId, QStringLiteral("账套"));
+
+    // The entries the user sees: those touching one of the user's account sets (and the
+    // chosen one, when one is chosen).
+    const QString visible = QStringLiteral(
+        "t.l_date BETWEEN ? AND ? AND (? = 0 OR t.l_fund_from = ? OR t.l_fund_to = ?)"
+        " AND EXISTS (SELECT 1 FROM user_account_sets u WHERE u.l_user = ?"
+        " AND u.l_fund IN (t.l_fund_from, t.l_fund_to))");
+    const auto bind = [&](QSqlQuery &q) { Database::exec(q, {begin, end, fundId, fundId, fundId, m_userId}); };
+
+    // One statement at a time: a server connection streams a single result set.
+    QHash<qint64, QList<QPair<QString, qint64>>> totals;
+    {
+        QSqlQuery q = m_db->prepare(QStringLiteral(
+            "SELECT l.l_transfer, s.vc_jsbz, CAST(SUM(l.en_value) AS TEXT) FROM %1 l"
+            " JOIN securities s ON s.l_id = l.l_security JOIN transfers t ON t.l_id = l.l_transfer"
+            " WHERE %2 GROUP BY l.l_transfer, s.vc_jsbz")
+                                        .arg(kAllLines, visible));
+        bind(q);
+        while (q.next())
+            totals[q.value(0).toLongLong()].append({q.value(1).toString(), q.value(2).toString().toLongLong()});
+    }
+
+    QSqlQuery q = m_db->prepare(QStringLiteral(
+        "SELECT t.l_id, t.c_state, t.l_date, t.l_fund_from, af.vc_name, t.l_fund_to, ar.vc_name, c.vc_code, c.vc_name,"
+        " t.l_price_mode, t.l_lines, t.en_value, um.vc_code, t.d_time, uv.vc_code, t.d_verify, uu.vc_code, t.d_undo"
+        " FROM transfers t JOIN account_sets af ON af.l_id = t.l_fund_from JOIN account_sets ar ON ar.l_id = t.l_fund_to"
+        " JOIN portfolios c ON c.l_id = t.l_combi_from JOIN users um ON um.l_id = t.l_user"
+        " LEFT JOIN users uv ON uv.l_id = t.l_verifier LEFT JOIN users uu ON uu.l_id = t.l_undoer"
+        " WHERE %1 ORDER BY t.l_id")
+                                    .arg(visible));
+    bind(q);
+
+    using plat::FieldType;
+    plat::RowsetXmlWriter w({
+        field("l_id", FieldType::Int64, -1, false),
+        field("L_XGBZ", FieldType::Int32, -1, false),
+        field("d_ywrq", FieldType::DateTime),
+        field("l_fund_zc", FieldType::Int32),
+        field("vc_fund_zc", FieldType::Text, 120),
+        field("vc_zhbm", FieldType::Text, 40),
+        field("vc_zhmc", FieldType::Text, 100),
+        field("l_fund_zr", FieldType::Int32),
+        field("vc_fund_zr", FieldType::Text, 120),
+        field("l_jgtype", FieldType::Int32),
+        field("l_lines", FieldType::Int32),
+        field("en_value", FieldType::Numeric),
+        field("vc_hj", FieldType::Text, 200),
+        field("vc_zt", FieldType::Text, 10),
+        field("VC_MAKER", FieldType::Text, 40),
+        field("d_make", FieldType::DateTime),
+        field("VC_FHR", FieldType::Text, 40),
+        field("d_verify", FieldType::DateTime),
+        field("VC_CXR", FieldType::Text, 40),
+        field("d_undo", FieldType::DateTime),
+    });
+    while (q.next()) {
+        const qint64 id = q.value(0).toLongLong();
+        const QChar state = stateOf(q.value(1));
+        const plat::Variant row[20] = {
+            plat::Variant(id),
+            plat::Variant(statusCode(state)),
+            plat::Variant::dateTime(double(q.value(2).toLongLong())),
+            plat::Variant(q.value(3).toInt()),
+            plat::Variant(setText(q.value(3), q.value(4))),
+            plat::Variant(q.value(7).toString()),
+            plat::Variant(q.value(8).toString()),
+            plat::Variant(q.value(5).toInt()),
+            plat::Variant(setText(q.value(5), q.value(6))),
+            plat::Variant(q.value(9).toInt()),
+            plat::Variant(q.value(10).toInt()),
+            plat::Variant(amount(q.value(11).toLongLong())),
+            plat::Variant(currencyTotalsText(totals.value(id))),
+            plat::Variant(stateText(state)),
+            plat::Variant(q.value(12).toString()),
+            timeValue(q.value(13)),
+            textOrNull(q.value(14)),
+            timeValue(q.value(15)),
+            textOrNull(q.value(16)),
+            timeValue(q.value(17)),
+        };
+        w.addRow(row, 20);
+    }
+    return {xmlText(w.finish()), {}};
+}
+
+// --- "CombiZC_Lines" ---------------------------------------------------------------------
+
+FundServices::Answer FundServices::transferLines(const QString &param)
+{
+    const ParamText p(param);
+    const qint64 id = p.integer("TransferID");
+    // Whoever may use one of its account sets may read an entry.
+    QSqlQuery seen = m_db->prepare(QStringLiteral(
+        "SELECT (SELECT COUNT(*) FROM user_account_sets u WHERE u.l_user = ? AND u.l_fund IN (t.l_fund_from, t.l_fund_to))"
+        " FROM transfers t WHERE t.l_id = ?"));
+    Database::exec(seen, {m_userId, id});
+    if (!seen.next())
+        throw ServiceError(QStringLiteral("调出 %1 不存在").arg(id));
+    if (seen.value(0).toInt() == 0)
+        throw ServiceError(QStringLiteral("用户“%1”无权查看调出 %2").arg(m_userName).arg(id));
+    seen.finish();
+
+    QSqlQuery q = m_db->prepare(QStringLiteral(
+        "SELECT l.l_holding, s.vc_code, s.vc_name, s.l_sclb, s.l_tzlx, l.en_quantity, l.en_cost, l.en_interest,"
+        " l.en_int_adjust, l.en_fv_change, l.en_value, s.vc_jsbz FROM %1 l JOIN securities s ON s.l_id = l.l_security"
+        " WHERE l.l_transfer = ? ORDER BY s.vc_code, l.l_holding")
+                                    .arg(kAllLines));
+    Database::exec(q, {id});
+    using plat::FieldType;
+    plat::RowsetXmlWriter w({
+        field("l_id", FieldType::Int64, -1, false),
+        field("vc_zqdm", FieldType::Text, 20),
+        field("vc_zqjc", FieldType::Text, 60),
+        field("l_sclb", FieldType::Int32),
+        field("l_tzlx", FieldType::Int32),
+        field("EN_QUANTITY", FieldType::Numeric),
+        field("en_ybcb", FieldType::Numeric),
+        field("en_yblx", FieldType::Numeric),
+        field("en_ybzyj", FieldType::Numeric),
+        field("en_ybgzzz", FieldType::Numeric),
+        field("en_value", FieldType::Numeric),
+        field("vc_jsbz", FieldType::Text, 10),
+    });
+    while (q.next()) {
+        const plat::Variant row[12] = {
+            plat::Variant(q.value(0).toLongLong()),
+            plat::Variant(q.value(1).toString()),
+            plat::Variant(q.value(2).toString()),
+            plat::Variant(q.value(3).toInt()),
+            plat::Variant(q.value(4).toInt()),
+            plat::Variant(amount(q.value(5).toLongLong())),
+            plat::Variant(amount(q.value(6).toLongLong())),
+            plat::Variant(amount(q.value(7).toLongLong())),
+            plat::Variant(amount(q.value(8).toLongLong())),
+            plat::Variant(amount(q.value(9).toLongLong())),
+            plat::Variant(amount(q.value(10).toLongLong())),
+            plat::Variant(q.value(11).toString()),
+        };
+        w.addRow(row, 12);
+    }
+    return {xmlText(w.finish()), {}};
+}
+
+// --- "CombiZC_Verify", "CombiZC_UnVerify" ------------------------------------------------
+
+FundServices::Answer FundServices::verifyTransfer(const QString &param)
+{
+    WriteTransaction tx(*m_db);
+    const JournalEntry e = journalEntry(param, true);
+    if (e.state == u'1')
+        throw ServiceError(QStringLiteral("调出 %1 已由%2复核").arg(e.id).arg(e.verifierName));
+    if (e.state == u'2')
+        throw ServiceError(QStringLiteral("调出 %1 已撤销，不能复核").arg(e.id));
+    if (e.maker == m_userId)
+        throw ServiceError(QStringLiteral("调出 %1 由您本人（%2）调出，须由另一位用户复核").arg(e.id).arg(m_userName));
+    QSqlQuery u = m_db->prepare(QStringLiteral(
+        "UPDATE transfers SET c_state = '1', l_verifier = ?, d_verify = ? WHERE l_id = ? AND c_state = '0'"));
+    Database::exec(u, {m_userId, journalTime(), e.id});
+    if (u.numRowsAffected() != 1)
+        throw ServiceError(QStringLiteral("调出 %1 已被其他操作修改，请刷新后重试").arg(e.id));
+    tx.commit();
+    return {{}, QStringLiteral("已复核调出 %1").arg(e.id)};
+}
+
+FundServices::Answer FundServices::unVerifyTransfer(const QString &param)
+{
+    WriteTransaction tx(*m_db);
+    const JournalEntry e = journalEntry(param, true);
+    if (e.state == u'0')
+        throw ServiceError(QStringLiteral("调出 %1 尚未复核").arg(e.id));
+    if (e.state == u'2')
+        throw ServiceError(QStringLiteral("调出 %1 已撤销").arg(e.id));
+    // The maker could otherwise withdraw the second person's check and reverse alone.
+    if (e.maker == m_userId)
+        throw ServiceError(QStringLiteral("调出 %1 由您本人（%2）调出，不能取消其复核").arg(e.id).arg(m_userName));
+    QSqlQuery u = m_db->prepare(QStringLiteral(
+        "UPDATE transfers SET c_state = '0', l_verifier = NULL, d_verify = NULL WHERE l_id = ? AND c_state = '1'"));
+    Database::exec(u, {e.id});
+    if (u.numRowsAffected() != 1)
+        throw ServiceError(QStringLiteral("调出 %1 已被其他操作修改，请刷新后重试").arg(e.id));
+    tx.commit();
+    return {{}, QStringLiteral("已取消调出 %1 的复核").arg(e.id)};
+}
+
+} // namespace fundhost
