@@ -1,5 +1,7 @@
 #include "fundhost/app/MainWindow.h"
 
+#include "fundhost/app/JournalWindow.h"
+
 #include "hostlibs/qxfa/DllInterface.h"
 #include "platform/ui/Application.h"
 
@@ -8,6 +10,7 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -27,6 +30,7 @@ namespace fundhost::app {
 namespace {
 
 const QString kAdjustmentCaption = QStringLiteral("投资组合调整");
+const QString kJournalCaption = QStringLiteral("调出记录");
 
 QString pluginFileName()
 {
@@ -83,12 +87,20 @@ MainWindow::MainWindow(FormCombiAdjustProc formCombiAdjust, const StatusInfo &st
         }
     });
 
+    m_openJournal = new QAction(style()->standardIcon(QStyle::SP_FileDialogContentsView), kJournalCaption + QStringLiteral("(&J)"),
+                                this);
+    m_openJournal->setIconText(kJournalCaption);
+    m_openJournal->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_J));
+    m_openJournal->setStatusTip(QStringLiteral("查看持仓调出的记录：明细、复核、取消复核与撤销"));
+    connect(m_openJournal, &QAction::triggered, this, &MainWindow::openJournal);
+
     auto *quit = new QAction(style()->standardIcon(QStyle::SP_DialogCloseButton), QStringLiteral("退出(&X)"), this);
     quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     connect(quit, &QAction::triggered, this, &QWidget::close);
 
     QMenu *business = menuBar()->addMenu(QStringLiteral("业务(&B)"));
     business->addAction(m_openAdjustment);
+    business->addAction(m_openJournal);
     business->addSeparator();
     business->addAction(quit);
 
@@ -104,6 +116,7 @@ MainWindow::MainWindow(FormCombiAdjustProc formCombiAdjust, const StatusInfo &st
     tools->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     tools->setIconSize(QSize(24, 24));
     tools->addAction(m_openAdjustment);
+    tools->addAction(m_openJournal);
 
     auto *centre = new QWidget(this);
     auto *layout = new QVBoxLayout(centre);
@@ -114,17 +127,23 @@ MainWindow::MainWindow(FormCombiAdjustProc formCombiAdjust, const StatusInfo &st
     big.setBold(true);
     title->setFont(big);
     auto *hint = new QLabel(QStringLiteral("从“业务”菜单或工具栏打开“投资组合调整”：选择账套和业务日期，"
-                                           "选择投资组合，查看其持仓，并可将持仓调出到其他账套。"),
+                                           "选择投资组合，查看其持仓，并可将持仓调出到其他账套。"
+                                           "“调出记录”列出已做的调出及其明细，由另一位用户复核，未复核的调出可以撤销。"),
                             centre);
     hint->setWordWrap(true);
-    auto *button = new QPushButton(m_openAdjustment->icon(), kAdjustmentCaption, centre);
-    button->setAutoDefault(false);
-    connect(button, &QPushButton::clicked, m_openAdjustment, &QAction::trigger);
+    auto *buttons = new QHBoxLayout;
+    for (QAction *a : {m_openAdjustment, m_openJournal}) {
+        auto *button = new QPushButton(a->icon(), a->iconText(), centre);
+        button->setAutoDefault(false);
+        connect(button, &QPushButton::clicked, a, &QAction::trigger);
+        buttons->addWidget(button);
+    }
+    buttons->addStretch(1);
     layout->addWidget(title);
     layout->addSpacing(8);
     layout->addWidget(hint);
     layout->addSpacing(16);
-    layout->addWidget(button, 0, Qt::AlignLeft);
+    layout->addLayout(buttons);
     layout->addStretch(1);
     setCentralWidget(centre);
 
@@ -173,6 +192,24 @@ QWidget *MainWindow::openAdjustment(QString *error)
     w->raise();
     w->activateWindow();
     return w;
+}
+
+QWidget *MainWindow::openJournal()
+{
+    if (!m_journal) {
+        auto *w = new JournalWindow(plat::Application::instance());
+        w->setAttribute(Qt::WA_DeleteOnClose);
+        const QPoint origin = centralWidget()->mapToGlobal(QPoint(0, 0));
+        w->move(origin + QPoint(24, 24));
+        m_journal = w;
+        m_opened.append(w);
+    }
+    m_last = m_journal;
+    m_journal->show();
+    m_journal->showNormal();
+    m_journal->raise();
+    m_journal->activateWindow();
+    return m_journal;
 }
 
 void MainWindow::fillWindowMenu()

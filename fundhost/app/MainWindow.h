@@ -1,8 +1,9 @@
 #pragma once
 // The host's main window: a menu and a tool bar that open the plug-in's portfolio
-// adjustment window, each use another one, and a status bar naming the logged-in user,
-// the books and the business date. The windows the plug-in returns are top-level windows
-// owned by plat::Application; a closed one is destroyed.
+// adjustment window (each use another one) and the host's transfer journal (one window,
+// brought to the front when open), and a status bar naming the logged-in user, the books
+// and the business date. Both kinds are top-level windows owned by plat::Application; a
+// closed one is destroyed.
 
 #include "hostlibs/qxfa/QxfaExport.h"
 
@@ -44,8 +45,10 @@ public:
     // Opens one more adjustment window and shows it; nullptr with *error when the plug-in
     // returns none (the menu and the tool bar then show the message).
     QWidget *openAdjustment(QString *error = nullptr);
-    // The adjustment window opened last, while it lives.
-    QWidget *lastAdjustment() const { return m_last; }
+    // Opens the transfer journal "调出记录", or brings it to the front when it is open.
+    QWidget *openJournal();
+    // The window opened (or brought to the front) last, while it lives.
+    QWidget *lastOpened() const { return m_last; }
 
 protected:
     void closeEvent(QCloseEvent *e) override;
@@ -56,8 +59,10 @@ private:
 
     FormCombiAdjustProc m_formCombiAdjust;
     QAction *m_openAdjustment = nullptr;
+    QAction *m_openJournal = nullptr;
     QMenu *m_windowMenu = nullptr;
     QList<QPointer<QWidget>> m_opened;
+    QPointer<QWidget> m_journal;
     QPointer<QWidget> m_last;
 };
 

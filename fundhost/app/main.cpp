@@ -1,6 +1,7 @@
 // fundhost: the reference host. Reads its ini file, opens the books (its own demo file, or
 // with --demo a new database, gets the demo books), installs the business services into the gateway, loads the plug-in by name
-// and shows the main window, from which the plug-in's adjustment windows open.
+// and shows the main window, from which the plug-in's adjustment windows and the host's
+// transfer journal open.
 //
 // Exit status: 0 normal end (or screenshot saved), 1 bad command line or no display,
 // 2 settings or database, 3 plug-in or its export, 4 screenshot not saved.
@@ -43,6 +44,7 @@ struct Options {
     QString iniFile;    // empty: fundhost.ini beside the executable
     bool open = false;
     bool demo = false;  // make the books with the demo data when they are missing or empty
+    bool journal = false;
     QString screenshot; // empty: none
 };
 
@@ -59,17 +61,18 @@ std::optional<Options> parseOptions(int argc, char **argv, int &status)
         args << QString::fromLocal8Bit(argv[i]);
 
     QCommandLineParser p;
-    p.setApplicationDescription(QStringLiteral("基金核算参考主机：加载插件 duRedoz 并打开“投资组合调整”。"));
+    p.setApplicationDescription(QStringLiteral("基金核算参考主机：加载插件 duRedoz 并打开“投资组合调整”，查看和复核“调出记录”。"));
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("显示本帮助。"));
     const QCommandLineOption ini(QStringLiteral("ini"), QStringLiteral("使用此设置文件（默认：程序旁的 fundhost.ini）。"),
                                  QStringLiteral("FILE"));
     const QCommandLineOption open(QStringLiteral("open"), QStringLiteral("启动后立即打开“投资组合调整”窗口。"));
     const QCommandLineOption demo(QStringLiteral("demo"),
                                   QStringLiteral("数据库文件不存在或没有账簿时，新建并填入演示账簿（仅供试用）。"));
+    const QCommandLineOption journal(QStringLiteral("journal"), QStringLiteral("启动后立即打开“调出记录”窗口。"));
     const QCommandLineOption shot(QStringLiteral("screenshot"),
                                   QStringLiteral("活动窗口绘制完成后将其保存为 PNG 文件，然后退出。"),
                                   QStringLiteral("FILE.png"));
-    p.addOptions({help, ini, open, demo, shot});
+    p.addOptions({help, ini, open, demo, journal, shot});
     if (!p.parse(args)) {
         printError(p.errorText());
         status = exitUsage;
@@ -90,6 +93,7 @@ std::optional<Options> parseOptions(int argc, char **argv, int &status)
     o.iniFile = p.value(ini);
     o.open = p.isSet(open);
     o.demo = p.isSet(demo);
+    o.journal = p.isSet(journal);
     o.screenshot = p.value(shot);
     return o;
 }
@@ -259,7 +263,7 @@ int main(int argc, char **argv)
     std::unique_ptr<Screenshot> screenshot;
     if (!opt.screenshot.isEmpty())
         screenshot = std::make_unique<Screenshot>(opt.screenshot, [main] {
-            QWidget *last = main->lastAdjustment();
+            QWidget *last = main->lastOpened();
             return last && last->isVisible() ? last : static_cast<QWidget *>(main);
         });
 
@@ -272,6 +276,9 @@ int main(int argc, char **argv)
             }
         });
     }
+
+    if (opt.journal)
+        QTimer::singleShot(0, main, [main] { main->openJournal(); });
 
     const int rc = QApplication::exec();
     screenshot.reset();

@@ -1,0 +1,341 @@
+// "调出记录" through its real frames over the real services on a SQLite file: listing, a
+// title click that sorts, the lines of a transfer, verification by a second user, reversal
+// refused after it and allowed once it is cancelled, several transfers verified at once with
+// one summary, and agreement with the plug-in's adjustment window.
+//
+// With JOURNAL_SCREENSHOTS set to a folder, the run saves the window as the operator sees it.
+
+#include "tests/fundhost/FundhostFixture.h"
+
+#include "fundhost/app/JournalWindow.h"
+#include "hostlibs/qxfa/BusinessService.h"
+#include "hostlibs/qxlib/TVariantList.h"
+#include "hostlibs/qxlib/TqxComboBoxValue.h"
+#include "module/combi/CombiAdjust.h"
+#include "module/combi/CombiChoose.h"
+#include "module/combi/Combizzzc.h"
+#include "module/listframe/Base_ListFrame.h"
+#include "platform/data/DataSet.h"
+#include "platform/ui/Action.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/DBGridEh.h"
+#include "platform/ui/DatePicker.h"
+#include "platform/ui/ToolBar.h"
+#include "tests/support/ModalAnswerer.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QTest>
+#include <QTreeWidgetItemIterator>
+
+#include <algorithm>
+
+using fundhost::app::JournalWindow;
+
+namespace {
+
+void snapshot(QWidget *w, const QString &name)
+{
+    const QString dir = qEnvironmentVariable("JOURNAL_SCREENSHOTS");
+    if (dir.isEmpty())
+        return;
+    QDir().mkpath(dir);
+    plat::Application::instance()->idle();
+    QTest::qWait(50);
+    w->grab().save(QDir(dir).filePath(name + QStringLiteral(".png")));
+}
+
+// The message boxes seen, as "caption|text".
+QStringList messages(const testsupport::ModalAnswerer &answers)
+{
+    QStringList out;
+    for (const auto &s : answers.seen())
+        if (s.className == u"QMessageBox")
+            out << s.title + u'|' + s.text;
+    return out;
+}
+
+// A step for the open chooser: ZH101 of account set 1, OK.
+void chooseZH101(QWidget *m)
+{
+    auto *f = qobject_cast<duredoz::TCombiChooseForm *>(m);
+    ASSERT_NE(f, nullptr);
+    for (QTreeWidgetItemIterator it(f->tvCombi); *it; ++it)
+        if (auto *n = dynamic_cast<duredoz::TqxPortNode *>(*it); n && n->FCode == u"ZH101")
+            f->tvCombi->setSelectedNode(n);
+    f->btnBtnOk->click();
+}
+
+} // namespace
+
+class JournalWindowTest : public FundhostTest {
+protected:
+    void SetUp() override
+    {
+        FundhostTest::SetUp();
+        if (HasFatalFailure() || IsSkipped())
+            return;
+        loginAs(m_svc.get());
+    }
+    void TearDown() override
+    {
+        plat::Application::instance()->destroyWindows();
+        m_installation.reset();
+    }
+
+    void loginAs(fundhost::FundServices *svc)
+    {
+        m_installation.reset();
+        m_installation = std::make_unique<qxfa::ServiceInstallation>(svc);
+    }
+
+    // ZH1xx of account set 1 generated for the day and transferred into set 2 at cost.
+    qint64 transfer(fundhost::FundServices &by, const QString &combi)
+    {
+        EXPECT_EQ(call(by, QStringLiteral("CombiCC_record"), recordParam(1, combi, day())).status, 0);
+        const CallResult r = call(by, QStringLiteral("CombiCC_ZC"), transferParam(1, combi, 2, 2, day()));
+        EXPECT_EQ(r.status, 0) << r.text.toStdString();
+        return scalar(QStringLiteral("SELECT MAX(l_id) FROM transfers")).toLongLong();
+    }
+
+    // The journal of the days around the business date, shown.
+    JournalWindow *openWindow()
+    {
+        auto *w = new JournalWindow(plat::Application::instance());
+        w->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(w));
+        w->beginDate()->setDate(double(day() - 3));
+        w->endDate()->setDate(double(day() + 3));
+        return w;
+    }
+
+    // The listed rows in their order: "id|状态|组合编码|复核人".
+    static QStringList rows(JournalWindow *w)
+    {
+        QStringList out;
+        plat::DataSet *ds = w->journal();
+        if (!ds->active())
+            return out;
+        for (int r = 1; r <= ds->recordCount(); ++r)
+            out << QStringLiteral("%1|%2|%3|%4")
+                       .arg(ds->fieldByName(QStringLiteral("l_id"))->valueAt(r).toString(),
+                            ds->fieldByName(QStringLiteral("L_XGBZ"))->valueAt(r).toString(),
+                            ds->fieldByName(QStringLiteral("vc_zhbm"))->valueAt(r).toString(),
+                            ds->fieldByName(QStringLiteral("VC_FHR"))->valueAt(r).toString());
+        return out;
+    }
+
+    // Makes the transfer the only selected one, by a click on its row.
+    static void select(JournalWindow *w, qint64 id, Qt::KeyboardModifiers mods = Qt::NoModifier)
+    {
+        plat::DataSet *ds = w->journal();
+        int recNo = -1;
+        for (int r = 1; r <= ds->recordCount(); ++r)
+            if (ds->fieldByName(QStringLiteral("l_id"))->valueAt(r).toInt64() == id)
+                recNo = r;
+        ASSERT_GT(recNo, 0) << "transfer " << id << " is not listed";
+        plat::DBGridEh *grid = w->journalFrame()->DBGridEh1();
+        grid->scrollTo(grid->model()->index(recNo - 1, 0));
+        const QRect cell = grid->cellRect({grid->indicatorOffset() + 3, grid->titleOffset() + recNo - 1});
+        ASSERT_FALSE(cell.isEmpty());
+        QWidget *target = grid->childAt(cell.center());
+        ASSERT_NE(target, nullptr);
+        QTest::mouseClick(target, Qt::LeftButton, mods, target->mapFrom(grid, cell.center()));
+        ASSERT_EQ(ds->fieldByName(QStringLiteral("l_id"))->value().toInt64(), id);
+    }
+
+    // Clicks the tool button of the frame's action (as the operator does).
+    static void press(JournalWindow *w, plat::Action *a)
+    {
+        for (plat::ToolButton *b : w->toolBar()->buttons())
+            if (b->action() == a) {
+                ASSERT_TRUE(b->isVisible());
+                a->update();
+                ASSERT_TRUE(b->isEnabled()) << a->caption().toStdString() << " is disabled";
+                b->click();
+                return;
+            }
+        FAIL() << "no tool button for " << a->caption().toStdString();
+    }
+
+    // Whether the frame draws the current record in red.
+    static bool drawnRed(JournalWindow *w)
+    {
+        duredoz::TBaseListFrame *f = w->journalFrame();
+        plat::Font font;
+        QColor background;
+        f->DBGridEh1GetCellParams(f->DBGridEh1(), f->FindColumn(QStringLiteral("vc_zhbm"), false), font, background, 0);
+        return font.color() == QColor(255, 0, 0);
+    }
+
+    std::unique_ptr<qxfa::ServiceInstallation> m_installation;
+};
+
+TEST_F(JournalWindowTest, ListSortViewVerifyCancelRefusedUndoAndUndo)
+{
+    const qint64 t101 = transfer(*m_svc, QStringLiteral("ZH101"));
+    const qint64 t102 = transfer(*m_svc, QStringLiteral("ZH102"));
+    JournalWindow *w = openWindow();
+
+    // Listed in journal order, both awaiting their check and drawn red.
+    ASSERT_EQ(rows(w), (QStringList{QStringLiteral("%1|1|ZH101|").arg(t101), QStringLiteral("%1|1|ZH102|").arg(t102)}));
+    EXPECT_TRUE(drawnRed(w));
+    duredoz::TBaseListFrame *frame = w->journalFrame();
+    for (const char *title : {"状态", "修改人", "复核人"})
+        EXPECT_TRUE(std::ranges::any_of(frame->DBGridEh1()->visibleColumns(),
+                                        [&](plat::ColumnEh *c) { return c->title()->caption() == QString::fromUtf8(title); }))
+            << title;
+
+    // A click on the title of 组合编码 sorts by it, a second one the other way round.
+    plat::DBGridEh *grid = frame->DBGridEh1();
+    plat::ColumnEh *code = frame->FindColumn(QStringLiteral("vc_zhbm"), false);
+    auto clickTitle = [&] {
+        const int x = grid->indicatorOffset() + int(grid->visibleColumns().indexOf(code));
+        const QRect title = grid->cellRect({x, 0});
+        ASSERT_FALSE(title.isEmpty());
+        QWidget *target = grid->childAt(title.center());
+        ASSERT_NE(target, nullptr);
+        QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, target->mapFrom(grid, title.center()));
+    };
+    clickTitle();
+    clickTitle();
+    EXPECT_EQ(rows(w).first().section(u'|', 2, 2), u"ZH102");
+    clickTitle();
+    EXPECT_EQ(rows(w).first().section(u'|', 2, 2), u"ZH101");
+
+    // Enter on a transfer shows its lines below.
+    ASSERT_NO_FATAL_FAILURE(select(w, t101));
+    plat::Application::instance()->idle(); // as the event loop does when it has nothing to do
+    EXPECT_TRUE(frame->acVerify()->enabled());
+    EXPECT_TRUE(frame->acUndo()->enabled());
+    EXPECT_FALSE(frame->acUnVerify()->enabled());
+    QTest::keyClick(grid, Qt::Key_Return);
+    const qint64 lines = scalar(QStringLiteral("SELECT l_lines FROM transfers WHERE l_id = ?"), {t101}).toLongLong();
+    EXPECT_EQ(w->openedTransfer().toInt64(), t101);
+    ASSERT_TRUE(w->lines()->active());
+    EXPECT_EQ(w->lines()->recordCount(), lines);
+    EXPECT_TRUE(w->linesCaption()->text().contains(QStringLiteral("调出 %1").arg(t101))) << w->linesCaption()->text().toStdString();
+    snapshot(w, QStringLiteral("journal-lines"));
+
+    // zhangsan verifies it: it is listed verified, black, and cannot be reversed here.
+    auto zhangsan = openService(QStringLiteral("zhangsan"));
+    loginAs(zhangsan.get());
+    press(w, frame->acVerify());
+    EXPECT_EQ(rows(w).first(), QStringLiteral("%1|0|ZH101|zhangsan").arg(t101));
+    EXPECT_FALSE(drawnRed(w));
+    frame->acUndo()->update();
+    EXPECT_FALSE(frame->acUndo()->enabled());
+    press(w, frame->acUnVerify());
+    EXPECT_EQ(rows(w).first(), QStringLiteral("%1|1|ZH101|").arg(t101));
+
+    // Verified again behind this screen, a reversal asked for here is refused by the host,
+    // and the books stay as they are.
+    ASSERT_EQ(call(*zhangsan, QString::fromUtf16(JournalWindow::VerifyMethod),
+                   QStringLiteral("<Param TransferID=\"%1\" />").arg(t101)).status, 0);
+    const QString books = fingerprint();
+    testsupport::ModalAnswerer answers;
+    answers.answerMessage(plat::idYes).answerMessage(plat::idOk);
+    press(w, frame->acUndo());
+    ASSERT_TRUE(answers.waitDone());
+    ASSERT_EQ(messages(answers).size(), 2);
+    EXPECT_TRUE(messages(answers)[0].startsWith(QStringLiteral("撤销调出|撤销调出 %1？").arg(t101))) << messages(answers)[0].toStdString();
+    EXPECT_TRUE(messages(answers)[1].contains(QStringLiteral("请先取消复核"))) << messages(answers)[1].toStdString();
+    EXPECT_EQ(fingerprint(), books);
+    QTest::keyClick(grid, Qt::Key_F5);
+    EXPECT_EQ(rows(w).first(), QStringLiteral("%1|0|ZH101|zhangsan").arg(t101));
+
+    // Cancelling the verification, then reversing (confirmed) takes it out of the books.
+    press(w, frame->acUnVerify());
+    answers.answerMessage(plat::idYes);
+    press(w, frame->acUndo());
+    ASSERT_TRUE(answers.waitDone());
+    EXPECT_EQ(rows(w).first(), QStringLiteral("%1|3|ZH101|").arg(t101));
+    EXPECT_TRUE(drawnRed(w));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM holdings WHERE l_transfer = ?"), {t101}).toLongLong(), 0);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM transfer_legs WHERE l_transfer = ?"), {t101}).toLongLong(), 0);
+    // Its lines are still there to read.
+    QTest::keyClick(grid, Qt::Key_Return);
+    EXPECT_EQ(w->lines()->recordCount(), lines);
+    snapshot(w, QStringLiteral("journal-reversed"));
+}
+
+TEST_F(JournalWindowTest, SeveralSelectedTransfersAreVerifiedEachOnItsOwnWithOneSummary)
+{
+    auto zhangsan = openService(QStringLiteral("zhangsan"));
+    const qint64 a = transfer(*m_svc, QStringLiteral("ZH101"));
+    const qint64 b = transfer(*zhangsan, QStringLiteral("ZH102")); // zhangsan's own
+    const qint64 c = transfer(*m_svc, QStringLiteral("ZH109"));
+    loginAs(zhangsan.get());
+    JournalWindow *w = openWindow();
+    ASSERT_EQ(rows(w).size(), 3);
+
+    ASSERT_NO_FATAL_FAILURE(select(w, a));
+    ASSERT_NO_FATAL_FAILURE(select(w, b, Qt::ControlModifier));
+    ASSERT_NO_FATAL_FAILURE(select(w, c, Qt::ControlModifier));
+    ASSERT_EQ(w->journalFrame()->Selects()->Count(), 3);
+
+    testsupport::ModalAnswerer answers;
+    answers.answerMessage(plat::idOk);
+    press(w, w->journalFrame()->acVerify());
+    ASSERT_TRUE(answers.waitDone());
+    const QStringList seen = messages(answers);
+    ASSERT_EQ(seen.size(), 1);
+    EXPECT_TRUE(seen[0].startsWith(QStringLiteral("复核|复核 3 笔调出：成功 2 笔，未成功 1 笔"))) << seen[0].toStdString();
+    EXPECT_TRUE(seen[0].contains(QStringLiteral("调出 %1：").arg(b))) << seen[0].toStdString();
+    EXPECT_EQ(rows(w), (QStringList{QStringLiteral("%1|0|ZH101|zhangsan").arg(a), QStringLiteral("%1|1|ZH102|").arg(b),
+                                    QStringLiteral("%1|0|ZH109|zhangsan").arg(c)}));
+    snapshot(w, QStringLiteral("journal-verified"));
+}
+
+TEST_F(JournalWindowTest, AgreesWithTheAdjustmentWindow)
+{
+    // The operator transfers ZH101 of set 1 into set 2 in the adjustment window on the day.
+    JournalWindow *journal = openWindow();
+    ASSERT_TRUE(rows(journal).isEmpty());
+    auto *adjust = new duredoz::TCombiAdjustForm(plat::Application::instance());
+    adjust->show();
+    adjust->cbbZT->SetValue(plat::Variant(QStringLiteral("1")));
+    adjust->dtpywrq->setDate(double(day()));
+    testsupport::ModalAnswerer answers(15000);
+    answers.run(chooseZH101);
+    adjust->btnacAdd->click();
+    answers.run([](QWidget *m) {
+        auto *d = qobject_cast<duredoz::TCombizzzcForm *>(m);
+        ASSERT_NE(d, nullptr);
+        d->cbHRZT->SetValue(plat::Variant(QStringLiteral("2")));
+        d->cbbms->SetValue(plat::Variant(QStringLiteral("2")));
+        d->btn1->click();
+        d->btn2->click();
+    });
+    answers.answerMessage(plat::idOk);
+    adjust->btnacFind->click();
+    ASSERT_TRUE(answers.waitDone());
+    auto flags = [&] {
+        QString f;
+        plat::DataSet *ds = adjust->adodsCombi;
+        for (int r = 1; r <= ds->recordCount(); ++r)
+            f += ds->fieldByName(QStringLiteral("c_finish"))->valueAt(r).toString();
+        return f;
+    };
+    const QString transferred = flags();
+    ASSERT_FALSE(transferred.isEmpty());
+    ASSERT_FALSE(transferred.contains(u'0'));
+
+    // The journal shows it on its next reload (F5).
+    journal->activateWindow();
+    QTest::keyClick(journal->journalFrame()->DBGridEh1(), Qt::Key_F5);
+    const qint64 id = scalar(QStringLiteral("SELECT MAX(l_id) FROM transfers")).toLongLong();
+    ASSERT_EQ(rows(journal), QStringList{QStringLiteral("%1|1|ZH101|").arg(id)});
+
+    // Reversed there, the adjustment window lists the day 未调整 again when it lists it next.
+    ASSERT_NO_FATAL_FAILURE(select(journal, id));
+    answers.answerMessage(plat::idYes);
+    press(journal, journal->journalFrame()->acUndo());
+    ASSERT_TRUE(answers.waitDone());
+    const qsizetype seenBefore = messages(answers).size();
+    answers.run(chooseZH101);
+    adjust->btnacAdd->click();
+    ASSERT_TRUE(answers.waitDone());
+    EXPECT_EQ(messages(answers).size(), seenBefore) << messages(answers).join(u'\n').toStdString();
+    EXPECT_EQ(flags(), QString(transferred.size(), u'0'));
+}
