@@ -156,6 +156,27 @@ TEST_F(FundhostApp, OpensAdjustmentWindowOnFreshDemoBooksUnderXvfb)
     EXPECT_GT(countRows(db, QStringLiteral("users")), 0);
 }
 
+// --journal opens the transfer journal instead, listing without complaint on new books.
+TEST_F(FundhostApp, OpensTheJournalUnderXvfb)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("xvfb-run")).isEmpty())
+        GTEST_SKIP() << "xvfb-run is not installed (scripts/bootstrap installs it)";
+    const QString ini = writeIni(booksIni(QStringLiteral("demo.db")));
+    const QString png = path(QStringLiteral("journal.png"));
+
+    const HostRun r = start(QStringLiteral(FUNDHOST_EXE),
+                            {QStringLiteral("--ini"), ini, QStringLiteral("--demo"), QStringLiteral("--journal"),
+                             QStringLiteral("--screenshot"), png},
+                            true);
+
+    ASSERT_TRUE(r.finished) << r.err.toStdString();
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("“调出记录”的截图"))) << r.err.toStdString();
+    expectSanePicture(png);
+    // The window itself, not a message box captioned like it.
+    EXPECT_GT(QImage(png).width(), 700);
+}
+
 // Given no ini file at the chosen place, the program writes the commented defaults there,
 // keeps the books beside it and shows the main window.
 TEST_F(FundhostApp, WritesDefaultIniAndShowsMainWindow)
