@@ -2,6 +2,10 @@
 
 #include <cstdio>
 #include <cstring>
+#include <ostream>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -9,33 +13,71 @@
 
 namespace bench {
 
-void fixHeapThresholds()
+void coldHeap()
 {
 #if defined(__GLIBC__)
-    mallopt(M_MMAP_THRESHOLD, 512 << 20);
-    mallopt(M_TRIM_THRESHOLD, 1024 << 20);
+    malloc_trim(0);
 #endif
+}
+
+namespace {
+
+long minorFaults()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
+} // namespace
+
+void FreshPages::start()
+{
+    m_started = minorFaults();
+}
+
+void FreshPages::stop()
+{
+    m_total += minorFaults() - m_started;
+}
+
+void FreshPages::report(benchmark::State &state) const
+{
+    state.counters["fresh_pages"] = benchmark::Counter(double(m_total), benchmark::Counter::kAvgIterations);
 }
 
 bool initialize(int argc, char **argv, const std::vector<std::string> &fullExtra,
                 const std::vector<std::string> &quickExtra)
 {
-    std::vector<char *> args;
     bool quick = false;
-    for (int i = 0; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--quick") == 0)
-            quick = true;
-        else
-            args.push_back(argv[i]);
-    }
-    // Google Benchmark keeps pointers to its arguments for the program's life.
+    for (int i = 1; i < argc; ++i)
+        quick = quick || std::strcmp(argv[i], "--quick") == 0;
+    // Google Benchmark keeps pointers to its arguments for the program's life. The program's
+    // settings come first, so that the command line's own flags win.
     static std::vector<std::string> extra;
     extra = quick ? quickExtra : fullExtra;
+    std::vector<char *> args = {argv[0]};
     for (std::string &e : extra)
         args.push_back(e.data());
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--quick") != 0)
+            args.push_back(argv[i]);
     int n = int(args.size());
     benchmark::Initialize(&n, args.data());
     return quick;
+}
+
+BestTimeReporter::BestTimeReporter(OutputOptions options) : ConsoleReporter(options) {}
+
+benchmark::ConsoleReporter::OutputOptions BestTimeReporter::defaultOptions()
+{
+    return isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular;
+}
+
+void BestTimeReporter::Finalize()
+{
+    ConsoleReporter::Finalize();
+    GetOutputStream() << std::endl;
 }
 
 void BestTimeReporter::ReportRuns(const std::vector<Run> &runs)

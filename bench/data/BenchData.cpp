@@ -96,7 +96,6 @@ BENCHMARK(BM_RecordsetSortText)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    bench::fixHeapThresholds();
     if (bench::initialize(argc, argv, {"--benchmark_min_time=0.5", "--benchmark_repetitions=5"},
                           {"--benchmark_min_time=0.1", "--benchmark_repetitions=3"}))
         g_rows = 10000;

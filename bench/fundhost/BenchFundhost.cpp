@@ -148,9 +148,6 @@ void BM_PlainSelect(benchmark::State &state)
 
 int main(int argc, char **argv)
 {
-    // A 100,000-row answer is some 90 MB of text, beyond glibc's largest automatic mmap
-    // threshold: without fixed thresholds every call pays for fresh zeroed pages.
-    bench::fixHeapThresholds();
     QCoreApplication app(argc, argv);
     const bool quick = bench::initialize(argc, argv, {}, {});
 

@@ -105,18 +105,38 @@ public:
     }
 };
 
+// Lets the event loop lay out and paint once (scroll bars, widened columns, then the
+// paint), and paints at once when it did not: a repaint forced before the layout settles
+// would paint twice. False when no paint reached the widget.
+bool paintedOnce(QWidget *viewport, PaintCounter &counter)
+{
+    QApplication::processEvents();
+    if (counter.paints == 0)
+        viewport->repaint();
+    return counter.paints > 0;
+}
+
 void BM_XmlToRecordSet(benchmark::State &state)
 {
+    bench::FreshPages pages;
+    plat::RecordsetPtr rs;
     for (auto _ : state) {
-        plat::RecordsetPtr rs;
-        if (!qxfa::XmlToRecordSet(g_answer, rs) || !rs || rs->recordCount() != g_rows)
-            state.SkipWithError("the answer did not load");
-        benchmark::DoNotOptimize(rs.get());
         // Freeing the rows is no part of loading them.
         state.PauseTiming();
         rs.reset();
+        bench::coldHeap();
+        pages.start();
+        state.ResumeTiming();
+
+        if (!qxfa::XmlToRecordSet(g_answer, rs) || !rs || rs->recordCount() != g_rows)
+            state.SkipWithError("the answer did not load");
+        benchmark::DoNotOptimize(rs.get());
+
+        state.PauseTiming();
+        pages.stop();
         state.ResumeTiming();
     }
+    pages.report(state);
 }
 
 void BM_LoadHoldingsPainted(benchmark::State &state)
@@ -128,6 +148,7 @@ void BM_LoadHoldingsPainted(benchmark::State &state)
     portfolio.FNodeName = u"A01"_qs;
     portfolio.setText(portfolio.FNodeName);
 
+    bench::FreshPages pages;
     for (auto _ : state) {
         // An open, painted window without holdings, as the operator has it before choosing.
         state.PauseTiming();
@@ -138,25 +159,25 @@ void BM_LoadHoldingsPainted(benchmark::State &state)
         QWidget *viewport = w->CombiBlFrame->DBGridEh1()->viewport();
         PaintCounter counter;
         viewport->installEventFilter(&counter);
+        bench::coldHeap();
+        pages.start();
         state.ResumeTiming();
 
         w->LoadHoldings();
-        // The load's layout (scroll bars, widened columns) and its paint, once: a repaint
-        // forced before the layout settles would paint the grid twice.
-        QApplication::processEvents();
-        if (counter.paints == 0)
-            viewport->repaint();
+        const bool painted = paintedOnce(viewport, counter);
 
         state.PauseTiming();
+        pages.stop();
         viewport->removeEventFilter(&counter);
         if (w->adodsCombi->recordCount() != g_rows)
             state.SkipWithError("the holdings did not load");
-        else if (counter.paints == 0)
+        else if (!painted)
             state.SkipWithError("the grid was not painted");
         delete w;
         QApplication::processEvents();
         state.ResumeTiming();
     }
+    pages.report(state);
 }
 
 // A shown list frame over the loaded answer with a column per field, keyed by "l_id"; its
@@ -426,7 +447,6 @@ BENCHMARK(BM_IndexOfDisplayTexts)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    bench::fixHeapThresholds();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::Floor);
@@ -434,7 +454,11 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     plat::Application platformApp;
 
-    if (bench::initialize(argc, argv, {"--benchmark_min_time=0.5", "--benchmark_repetitions=5"},
+    // Repetitions interleaved: the two sides of a ratio then share the machine's busy and
+    // quiet moments instead of each having its own.
+    if (bench::initialize(argc, argv,
+                          {"--benchmark_min_time=0.3", "--benchmark_repetitions=9",
+                           "--benchmark_enable_random_interleaving=true"},
                           {"--benchmark_min_time=0.1", "--benchmark_repetitions=5"}))
         g_rows = g_bigRows = 10000;
     benchmark::RegisterBenchmark("BM_PaintHiddenKey", BM_PaintHiddenKey)
@@ -454,7 +478,6 @@ int main(int argc, char **argv)
     g_findScreen.reset();
     platformApp.destroyWindows();
 
-    std::printf("\n"); // after the console reporter's last colour code
     std::printf("best ms: xml_load %.2f, load_holdings_painted %.2f, refresh_relocate %.2f\n",
                 reporter.seconds("BM_XmlToRecordSet") * 1e3, reporter.seconds("BM_LoadHoldingsPainted") * 1e3,
                 reporter.seconds("BM_RefreshRelocate") * 1e3);
