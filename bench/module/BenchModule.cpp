@@ -11,10 +11,14 @@
 //   no row shows, against QStringView::indexOf over the same display texts end to end;
 // - one painted screen at the end of the list with every row selected, against none;
 // - one painted screen of a list whose key column is hidden, against a list of 100 rows.
+// And the answer into a bare grid of ours up to its painted screen, against what a Qt
+// developer would write for it: QXmlStreamReader into a column-vector table model shown in
+// a QTableView.
 // Prints one "ratio" line per target at the end; --quick uses 10,000 rows for both sizes.
 
 #include "bench/common/BenchSupport.h"
 #include "bench/common/HoldingsAnswer.h"
+#include "bench/module/QtTableModelPeer.h"
 #include "hostlibs/qxfa/BusinessService.h"
 #include "hostlibs/qxfa/DllInterface.h"
 #include "hostlibs/qxlib/TVariantList.h"
@@ -26,6 +30,7 @@
 #include "platform/data/Variant.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/DBGridEh.h"
+#include "platform/ui/Form.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -33,6 +38,7 @@
 #include <QImage>
 #include <QObject>
 #include <QPainter>
+#include <QTableView>
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -435,6 +441,105 @@ void BM_IndexOfDisplayTexts(benchmark::State &state)
     }
 }
 
+// --- The answer into a grid, ours and Qt's ----------------------------------------------
+
+// The amount fields of the holdings, shown as the window shows them.
+const char16_t *const kAmountFields[] = {u"EN_QUANTITY", u"en_ybzyj", u"en_ybgzzz", u"en_ybcb", u"en_yblx"};
+constexpr int kScreenWidth = 1000;
+constexpr int kScreenHeight = 700;
+
+// A shown grid of ours with a column per field of the holdings, without rows yet.
+struct GridScreen {
+    GridScreen()
+    {
+        form.resize(kScreenWidth, kScreenHeight);
+        grid = new plat::DBGridEh(&form);
+        grid->setGeometry(0, 0, kScreenWidth, kScreenHeight);
+        for (const plat::FieldInfo &f : bench::holdingsFields()) {
+            plat::ColumnEh *c = grid->columns()->add();
+            c->setFieldName(f.name);
+            c->title()->setCaption(f.name);
+        }
+        src.setDataSet(&ds);
+        grid->setDataSource(&src);
+        form.show();
+        QApplication::processEvents();
+    }
+    plat::Form form;
+    plat::DBGridEh *grid;
+    plat::DataSet ds;
+    plat::DataSource src;
+};
+
+void BM_XmlGridPainted(benchmark::State &state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto s = std::make_unique<GridScreen>();
+        QWidget *viewport = s->grid->viewport();
+        PaintCounter counter;
+        viewport->installEventFilter(&counter);
+        bench::coldHeap();
+        state.ResumeTiming();
+
+        plat::RecordsetPtr rs;
+        if (!qxfa::XmlToRecordSet(g_answer, rs) || !rs)
+            state.SkipWithError("the answer did not load");
+        s->ds.setRecordset(rs);
+        for (const char16_t *name : kAmountFields)
+            s->ds.fieldByName(QString::fromUtf16(name))->setDisplayFormat(QStringLiteral(",##0.00"));
+        const bool painted = paintedOnce(viewport, counter);
+
+        state.PauseTiming();
+        viewport->removeEventFilter(&counter);
+        if (s->ds.recordCount() != g_rows)
+            state.SkipWithError("the rows did not load");
+        else if (!painted)
+            state.SkipWithError("the grid was not painted");
+        rs.reset();
+        s.reset();
+        QApplication::processEvents();
+        state.ResumeTiming();
+    }
+}
+
+void BM_QtTableModelPainted(benchmark::State &state)
+{
+    QSet<QString> amounts;
+    for (const char16_t *name : kAmountFields)
+        amounts.insert(QString::fromUtf16(name));
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto model = std::make_unique<bench::QtTableModelPeer>();
+        model->setAmountFields(amounts);
+        auto view = std::make_unique<QTableView>();
+        view->setModel(model.get());
+        view->resize(kScreenWidth, kScreenHeight);
+        view->show();
+        QApplication::processEvents();
+        QWidget *viewport = view->viewport();
+        PaintCounter counter;
+        viewport->installEventFilter(&counter);
+        bench::coldHeap();
+        state.ResumeTiming();
+
+        if (!model->load(g_answer))
+            state.SkipWithError("the answer did not load");
+        const bool painted = paintedOnce(viewport, counter);
+
+        state.PauseTiming();
+        viewport->removeEventFilter(&counter);
+        if (model->rowCount() != g_rows)
+            state.SkipWithError("the rows did not load");
+        else if (!painted)
+            state.SkipWithError("the view was not painted");
+        view.reset();
+        model.reset();
+        QApplication::processEvents();
+        state.ResumeTiming();
+    }
+}
+
 } // namespace
 
 BENCHMARK(BM_XmlToRecordSet)->Unit(benchmark::kMillisecond);
@@ -444,6 +549,8 @@ BENCHMARK(BM_RefreshAllSelected)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PaintBigSelected)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FindAllColumns)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IndexOfDisplayTexts)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_XmlGridPainted)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QtTableModelPainted)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
@@ -485,6 +592,9 @@ int main(int argc, char **argv)
                       reporter.ratio("BM_LoadHoldingsPainted", "BM_XmlToRecordSet"), "<=", 1.5);
     // No target from the issue for the relocation: it should stay well below reading the list.
     bench::printRatio("refresh_relocate_vs_xml_load", reporter.ratio("BM_RefreshRelocate", "BM_XmlToRecordSet"), "<=", 0.5);
+    std::printf("best ms: xml_grid_painted %.2f, qt_table_model_painted %.2f\n",
+                reporter.seconds("BM_XmlGridPainted") * 1e3, reporter.seconds("BM_QtTableModelPainted") * 1e3);
+    bench::printRatio("load_vs_qt_table_model", reporter.ratio("BM_XmlGridPainted", "BM_QtTableModelPainted"), "<=", 0.33);
     const std::string big = std::to_string(g_bigRows);
     std::printf("best ms: refresh_all_selected %.2f, find_all_columns %.2f, indexof_display_texts %.2f\n",
                 reporter.seconds("BM_RefreshAllSelected") * 1e3, reporter.seconds("BM_FindAllColumns") * 1e3,
