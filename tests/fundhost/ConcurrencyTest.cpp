@@ -1,6 +1,10 @@
 #include "FundhostFixture.h"
 
+#include <QElapsedTimer>
 #include <QSqlQuery>
+
+#include <atomic>
+#include <chrono>
 
 #include <latch>
 #include <thread>
@@ -53,12 +57,18 @@ TEST_F(FundhostTest, TwoConnectionsTransferringTheSamePortfolioBookItOnce)
         EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) || ':' || SUM(l.en_quantity) FROM transfer_lines l"
                                         " JOIN transfers t ON t.l_id = l.l_transfer WHERE t.l_combi_from = ?"), {combi}).toString(),
                   lines.toString());
+        // Both legs of each line, once.
+        for (const qint64 side : {combi, target})
+            EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) || ':' || ABS(SUM(en_quantity)) FROM transfer_legs"
+                                            " WHERE l_combi = ? AND l_date = ?"), {side, d}).toString(),
+                      lines.toString());
     }
 }
 
-TEST_F(FundhostTest, ALockedDatabaseIsReportedAfterABoundedWait)
+TEST_F(FundhostTest, ALockedDatabaseIsWaitedForAtMostTheBusyTimeoutAndTheWaitIsAnnounced)
 {
-    // Given another connection that holds the write lock,
+    // Given another connection that holds the write lock, and a service with a short busy
+    // timeout whose waits are observed,
     const QString lockName = QStringLiteral("test-locker");
     {
         QSqlDatabase locker = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), lockName);
@@ -67,23 +77,52 @@ TEST_F(FundhostTest, ALockedDatabaseIsReportedAfterABoundedWait)
         QSqlQuery q(locker);
         ASSERT_TRUE(q.exec(QStringLiteral("BEGIN IMMEDIATE")));
 
-        // when a service with a short busy timeout generates holdings,
         auto settings = fundhost::DatabaseSettings::sqliteFile(m_path);
-        settings.busyTimeoutMs = 50;
+        settings.busyTimeoutMs = 800;
         QString error;
         auto svc = fundhost::FundServices::open(settings, QStringLiteral("admin"), &error);
         ASSERT_TRUE(svc) << error.toStdString();
+        QStringList waits;
+        svc->database().setWaitObserver([&waits](bool w) { waits << (w ? QStringLiteral("wait") : QStringLiteral("done")); });
         const QString before = fingerprint();
-        const CallResult busy = call(*svc, QStringLiteral("CombiCC_record"), recordParam(1, QStringLiteral("ZH101"), day()));
 
-        // then it gives up with a message instead of hanging, and nothing changed;
+        // when it generates holdings, it gives up with a message once the timeout has passed
+        // (not a multiple of it), having announced the wait, and nothing changed;
+        QElapsedTimer clock;
+        clock.start();
+        const CallResult busy = call(*svc, QStringLiteral("CombiCC_record"), recordParam(1, QStringLiteral("ZH101"), day()));
+        const qint64 waited = clock.elapsed();
         EXPECT_EQ(busy.status, -1);
         EXPECT_TRUE(busy.text.contains(QStringLiteral("数据库正忙"))) << busy.text.toStdString();
+        EXPECT_GE(waited, 700);
+        EXPECT_LT(waited, 1500);
+        EXPECT_EQ(waits, QStringList({"wait", "done"}));
         EXPECT_EQ(fingerprint(), before);
 
-        // once the lock is gone the same call goes through.
+        // and when the lock goes while a call waits, that call goes through.
+        settings.busyTimeoutMs = 20000;
+        CallResult later;
+        QStringList laterWaits;
+        std::atomic<bool> waiting = false;
+        std::thread caller([&] {
+            auto other = fundhost::FundServices::open(settings, QStringLiteral("admin"), &error);
+            other->database().setWaitObserver([&](bool w) {
+                laterWaits << (w ? QStringLiteral("wait") : QStringLiteral("done"));
+                waiting = w;
+            });
+            later = call(*other, QStringLiteral("CombiCC_record"), recordParam(1, QStringLiteral("ZH101"), day()));
+        });
+        for (int i = 0; i < 1000 && !waiting; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
         ASSERT_TRUE(q.exec(QStringLiteral("ROLLBACK")));
-        EXPECT_EQ(call(*svc, QStringLiteral("CombiCC_record"), recordParam(1, QStringLiteral("ZH101"), day())).status, 0);
+        caller.join();
+        EXPECT_EQ(later.status, 0) << later.text.toStdString();
+        EXPECT_EQ(laterWaits, QStringList({"wait", "done"}));
+
+        // Without another writer nothing is announced.
+        waits.clear();
+        EXPECT_EQ(call(*svc, QStringLiteral("CombiCC_record"), recordParam(1, QStringLiteral("ZH102"), day())).status, 0);
+        EXPECT_TRUE(waits.isEmpty());
         locker.close();
     }
     QSqlDatabase::removeDatabase(lockName);
