@@ -7,13 +7,31 @@ namespace {
 const QString kAmounts[] = {QStringLiteral("en_quantity"), QStringLiteral("en_cost"), QStringLiteral("en_interest"),
                             QStringLiteral("en_int_adjust"), QStringLiteral("en_fv_change")};
 
-// Adds (sign 1) or subtracts (-1) the entry's legs: each row of a portfolio's security takes
-// the sum of the legs dated on or before it.
+// a + b, or NULL when the sum leaves the 64-bit range: SQLite would quietly give a floating
+// value, and NULL makes the NOT NULL columns refuse the row. The server fails on its own.
+QString checkedSum(const Database &db, const QString &a, const QString &b)
+{
+    if (db.dialect() == Dialect::Postgres)
+        return QStringLiteral("%1 + %2").arg(a, b);
+    return QStringLiteral("CASE WHEN typeof(%1 + %2) = 'integer' THEN %1 + %2 END").arg(a, b);
+}
+
+bool outOfRange(const Database &db, const DatabaseError &e)
+{
+    if (e.kind() == DatabaseError::Kind::Overflow)
+        return true;
+    // SQLITE_CONSTRAINT (or its NOT NULL variant): only the sums above can be NULL here.
+    return db.dialect() == Dialect::Sqlite && (e.code() == QLatin1String("19") || e.code() == QLatin1String("1299"));
+}
+
+// Adds (sign 1) or subtracts (-1) the entry's legs to the rows that exist: each row of a
+// portfolio's security takes the sum of the legs dated on or before it.
 void applyLegs(const Database &db, qint64 transferId, int sign)
 {
     QStringList set, sums;
     for (const QString &a : kAmounts) {
-        set << QStringLiteral("%1 = positions.%1 %2 d.%1").arg(a, sign > 0 ? QStringLiteral("+") : QStringLiteral("-"));
+        set << QStringLiteral("%1 = %2").arg(a, checkedSum(db, QStringLiteral("positions.") + a,
+                                                          (sign > 0 ? QStringLiteral("d.") : QStringLiteral("-d.")) + a));
         sums << QStringLiteral("SUM(g.%1) AS %1").arg(a);
     }
     QSqlQuery q = db.prepare(QStringLiteral(
@@ -41,46 +59,57 @@ QString startedFlagSql(const QString &combi, const QString &security, const QStr
 
 void bookLegs(const Database &db, qint64 transferId)
 {
-    QStringList copied;
+    // The rows that exist first; then each started row, written once: the row before it (as
+    // it stands now, so with the legs up to its day) plus the legs after that row's day up
+    // to its own. One statement reads the ledger as it was before it, so a started row
+    // never builds on another one started by the same statement. With one leg per
+    // portfolio and security (a transfer without later movements) that sum is the leg.
+    QSqlQuery several = db.prepare(QStringLiteral(
+        "SELECT 1 FROM transfer_legs WHERE l_transfer = ? GROUP BY l_combi, l_security HAVING COUNT(*) > 1 LIMIT 1"));
+    Database::exec(several, {transferId});
+    const bool oneLegEach = !several.next();
+    several.finish();
+
+    QStringList started;
     for (const QString &a : kAmounts)
-        copied << QStringLiteral("COALESCE(p.%1, 0)").arg(a);
-    // One statement reads the ledger as it was before it, so every started row copies the
-    // row before it as it stood before this entry.
-    QSqlQuery start = db.prepare(QStringLiteral(
-        "INSERT INTO positions (l_combi, l_security, l_date, en_quantity, en_cost, en_interest, en_int_adjust,"
-        " en_fv_change) SELECT g.l_combi, g.l_security, g.l_date, %1 FROM transfer_legs g"
+        started << checkedSum(db, QStringLiteral("COALESCE(p.%1, 0)").arg(a),
+                              (oneLegEach ? QStringLiteral("g.%1") : QStringLiteral("SUM(x.%1)")).arg(a));
+    const QString previous = QStringLiteral(
         " LEFT JOIN positions p ON p.l_combi = g.l_combi AND p.l_security = g.l_security"
         " AND p.l_date = (SELECT MAX(q.l_date) FROM positions q WHERE q.l_combi = g.l_combi"
-        " AND q.l_security = g.l_security AND q.l_date < g.l_date)"
-        " WHERE g.l_transfer = ? AND g.c_started = '1'")
-                                     .arg(copied.join(QStringLiteral(", "))));
-    Database::exec(start, {transferId});
-
+        " AND q.l_security = g.l_security AND q.l_date < g.l_date)");
+    const QString sum = oneLegEach ? QString()
+                                   : QStringLiteral(
+                                         " JOIN transfer_legs x ON x.l_transfer = g.l_transfer AND x.l_combi = g.l_combi"
+                                         " AND x.l_security = g.l_security AND x.l_date <= g.l_date"
+                                         " AND x.l_date > COALESCE(p.l_date, 0)");
+    const QString groups = oneLegEach ? QString()
+                                      : QStringLiteral(" GROUP BY g.l_combi, g.l_security, g.l_date, p.l_date, p.en_quantity,"
+                                                       " p.en_cost, p.en_interest, p.en_int_adjust, p.en_fv_change");
+    QSqlQuery start = db.prepare(QStringLiteral(
+        "INSERT INTO positions (l_combi, l_security, l_date, en_quantity, en_cost, en_interest, en_int_adjust,"
+        " en_fv_change) SELECT g.l_combi, g.l_security, g.l_date, %1 FROM transfer_legs g%2%3"
+        " WHERE g.l_transfer = ? AND g.c_started = '1'%4")
+                                     .arg(started.join(QStringLiteral(", ")), previous, sum, groups));
     try {
         applyLegs(db, transferId, 1);
+        Database::exec(start, {transferId});
     } catch (const DatabaseError &e) {
-        if (e.kind() == DatabaseError::Kind::Overflow) // the server refuses the sum
+        if (outOfRange(db, e))
             throw ServiceError(outOfRangeMessage());
         throw;
-    }
-    if (db.dialect() == Dialect::Sqlite) {
-        // SQLite turns an integer sum that overflows into a floating value instead of failing.
-        QStringList notInteger;
-        for (const QString &a : kAmounts)
-            notInteger << QStringLiteral("typeof(p.%1) <> 'integer'").arg(a);
-        QSqlQuery check = db.prepare(QStringLiteral(
-            "SELECT 1 FROM transfer_legs g JOIN positions p ON p.l_combi = g.l_combi AND p.l_security = g.l_security"
-            " AND p.l_date >= g.l_date WHERE g.l_transfer = ? AND (%1) LIMIT 1")
-                                         .arg(notInteger.join(QStringLiteral(" OR "))));
-        Database::exec(check, {transferId});
-        if (check.next())
-            throw ServiceError(outOfRangeMessage());
     }
 }
 
 void unbookLegs(const Database &db, qint64 transferId)
 {
-    applyLegs(db, transferId, -1);
+    try {
+        applyLegs(db, transferId, -1);
+    } catch (const DatabaseError &e) {
+        if (outOfRange(db, e))
+            throw ServiceError(outOfRangeMessage());
+        throw;
+    }
     // A started row that now repeats the row before it (or is zero with none before it) adds
     // nothing to any day's position; one that differs carries a later booking and stays.
     QStringList cols, zero;

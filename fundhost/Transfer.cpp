@@ -21,18 +21,12 @@ public:
     {
     }
 
-    struct Counts {
-        qint64 open = 0, finished = 0;
-    };
-    Counts lineCounts() const
+    qint64 finishedLines() const
     {
         QSqlQuery q = m_db.prepare(QStringLiteral(
-            "SELECT COALESCE(SUM(CASE WHEN c_finish = '0' THEN 1 ELSE 0 END), 0),"
-            " COALESCE(SUM(CASE WHEN c_finish = '1' THEN 1 ELSE 0 END), 0) FROM holdings"
-            " WHERE l_combi = ? AND l_date = ?"));
+            "SELECT COUNT(*) FROM holdings WHERE l_combi = ? AND l_date = ? AND c_finish = '1'"));
         Database::exec(q, {m_giving, m_day});
-        q.next();
-        return {q.value(0).toLongLong(), q.value(1).toLongLong()};
+        return q.next() ? q.value(0).toLongLong() : 0;
     }
 
     // "code name" of the first open lines (h, with their security s and `joins`) that match
@@ -75,28 +69,35 @@ public:
             throw ServiceError(QStringLiteral("证券 %1 的市值超出范围").arg(tooLarge.first.constFirst().section(u' ', 0, 0)));
     }
 
-    // A line is moved out of the ledger as it stands now: lines generated before another
-    // transfer took the position away would otherwise leave a negative position behind.
+    // A line moves out what the ledger holds now: lines generated before another transfer
+    // took the position away would leave a negative position behind. Read after booking:
+    // the giving row of the day then holds what is left, which must not change sign.
     void checkPositionsStillHeld() const
     {
-        const auto gone = offending(
-            QStringLiteral("p.en_quantity IS NULL OR (h.en_quantity > 0 AND p.en_quantity < h.en_quantity)"
-                           " OR (h.en_quantity < 0 AND p.en_quantity > h.en_quantity)"),
-            QStringLiteral("LEFT JOIN positions p ON p.l_combi = h.l_combi AND p.l_security = h.l_security"
-                           " AND p.l_date = (SELECT MAX(q.l_date) FROM positions q WHERE q.l_combi = h.l_combi"
-                           " AND q.l_security = h.l_security AND q.l_date <= h.l_date)"));
+        QSqlQuery q = m_db.prepare(QStringLiteral(
+            "SELECT s.vc_code, s.vc_name FROM transfer_legs g JOIN securities s ON s.l_id = g.l_security"
+            " JOIN positions p ON p.l_combi = g.l_combi AND p.l_security = g.l_security AND p.l_date = g.l_date"
+            " WHERE g.l_transfer = ? AND g.l_combi = ? AND g.l_date = ?"
+            " AND ((g.en_quantity < 0 AND p.en_quantity < 0) OR (g.en_quantity > 0 AND p.en_quantity > 0))"
+            " ORDER BY g.l_security"));
+        Database::exec(q, {m_transfer, m_giving, m_day});
+        QPair<QStringList, qint64> gone;
+        while (q.next())
+            if (++gone.second <= 10)
+                gone.first << QStringLiteral("%1 %2").arg(q.value(0).toString(), q.value(1).toString());
         if (gone.second > 0)
             throw ServiceError(QStringLiteral("组合持仓生成后台账已变动，以下证券的持仓已不足：%1；请重新生成组合持仓后再调出")
                                    .arg(nameList(gone)));
     }
 
-    // The journal entry and its lines, each line valued at market value or at cost.
-    void journal(qint64 userId, const QString &now, qint64 fromSet, qint64 toSet, qint64 lines)
+    // The journal entry and its lines, each line valued at market value or at cost; the
+    // number of lines.
+    qint64 journal(qint64 userId, const QString &now, qint64 fromSet, qint64 toSet)
     {
         QSqlQuery j = m_db.prepare(QStringLiteral(
             "INSERT INTO transfers (l_user, d_time, l_fund_from, l_fund_to, l_combi_from, l_combi_to, l_date,"
-            " l_price_mode, l_lines, en_value) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, 0) RETURNING l_id"));
-        Database::exec(j, {userId, now, fromSet, toSet, m_giving, m_receiving, m_day, m_byMarket ? 1 : 2, lines});
+            " l_price_mode, l_lines, en_value) VALUES (?, ?, ?, ?, ?, ?, ?, ?, 0, 0) RETURNING l_id"));
+        Database::exec(j, {userId, now, fromSet, toSet, m_giving, m_receiving, m_day, m_byMarket ? 1 : 2});
         if (!j.next())
             throw ServiceError(QStringLiteral("数据库未返回新记录的编号"));
         m_transfer = j.value(0).toLongLong();
@@ -109,10 +110,11 @@ public:
             " WHERE h.l_combi = ? AND h.l_date = ? AND h.c_finish = '0'")
                                        .arg(m_byMarket ? marketValueSql() : QStringLiteral("h.en_cost")));
         Database::exec(l, {m_transfer, m_giving, m_day});
+        return l.numRowsAffected();
     }
 
-    // Per settlement currency; the journal keeps their sum.
-    QList<QPair<QString, qint64>> totals()
+    // Per settlement currency; the journal keeps their sum and the number of lines.
+    QList<QPair<QString, qint64>> totals(qint64 lines)
     {
         QList<QPair<QString, qint64>> out;
         qint64 all = 0;
@@ -134,8 +136,8 @@ public:
                 throw ServiceError(tooLarge);
             throw;
         }
-        QSqlQuery u = m_db.prepare(QStringLiteral("UPDATE transfers SET en_value = ? WHERE l_id = ?"));
-        Database::exec(u, {all, m_transfer});
+        QSqlQuery u = m_db.prepare(QStringLiteral("UPDATE transfers SET l_lines = ?, en_value = ? WHERE l_id = ?"));
+        Database::exec(u, {lines, all, m_transfer});
         return out;
     }
 
@@ -256,18 +258,15 @@ FundServices::Answer FundServices::transferHoldings(const QString &param)
     lockPortfolios(combi.id, target.id);
 
     Booking b(*m_db, combi.id, target.id, day, byMarket);
-    const Booking::Counts counts = b.lineCounts();
-    if (counts.open == 0) {
-        if (counts.finished > 0)
+    if (byMarket)
+        b.checkPrices();
+    const qint64 lines = b.journal(m_userId, m_db->serverNow().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), from.id, to.id);
+    if (lines == 0) {
+        if (b.finishedLines() > 0)
             throw ServiceError(QStringLiteral("组合“%1”%2 的持仓已调出，不能重复调出").arg(combi.code, dayText(day)));
         throw ServiceError(QStringLiteral("组合“%1”%2 没有可调出的持仓，请先生成组合持仓").arg(combi.code, dayText(day)));
     }
-    if (byMarket)
-        b.checkPrices();
-    b.checkPositionsStillHeld();
-
-    b.journal(m_userId, m_db->serverNow().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), from.id, to.id, counts.open);
-    const QList<QPair<QString, qint64>> totals = b.totals();
+    const QList<QPair<QString, qint64>> totals = b.totals(lines);
     try {
         b.legs();
     } catch (const DatabaseError &e) {
@@ -276,11 +275,12 @@ FundServices::Answer FundServices::transferHoldings(const QString &param)
         throw;
     }
     ledger::bookLegs(*m_db, b.transferId());
-    b.finishLines(counts.open);
+    b.checkPositionsStillHeld();
+    b.finishLines(lines);
     tx.commit();
 
     return {{}, QStringLiteral("已调出 %1 条持仓到 %2（%3，金额合计 %4）")
-                    .arg(counts.open)
+                    .arg(lines)
                     .arg(to.name, byMarket ? QStringLiteral("按市值") : QStringLiteral("按成本"),
                          currencyTotalsText(totals))};
 }

@@ -1,10 +1,15 @@
 // The holdings methods on a 100,000-position portfolio against the bare database work of
-// the same rows, measured in the same run on the same SQLite file:
+// the same rows, measured in the same run on the same books:
 //   "CombiCC_record"  vs a prepared INSERT loop of the same rows in one transaction
 //   "CombiCC_List"    vs the plain SELECT of the same rows (every value read)
-// Both sides start from a day without generated lines. --quick uses 10,000 positions.
+//   "CombiCC_ZC"      at cost vs the same transfer as set-based statements by hand (TransferBench.h),
+//                     on SQLite and, when FUNDHOST_TEST_PG_INI names a database it may wipe
+//                     (scripts/with-postgres sets it), on PostgreSQL
+// The record and list sides start from a day without generated lines. --quick uses 10,000
+// positions. No heap tuning: the figures are the program's as it runs.
 
 #include "bench/common/BenchSupport.h"
+#include "bench/fundhost/TransferBench.h"
 #include "fundhost/DemoData.h"
 #include "fundhost/FundServices.h"
 
@@ -198,11 +203,40 @@ int main(int argc, char **argv)
     for (auto [name, fn] : {std::pair{"CombiCC_List", &BM_CombiCC_List}, {"PlainSelect", &BM_PlainSelect}})
         benchmark::RegisterBenchmark(name, fn)->Iterations(iterations)->Repetitions(repetitions)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+    // The transfers, each on books of its own.
+    QTemporaryDir transferDir;
+    std::unique_ptr<benchfund::TransferBooks> sqliteTransfer = benchfund::makeTransferBooks(
+        QStringLiteral("SQLite"), fundhost::DatabaseSettings::sqliteFile(transferDir.filePath(QStringLiteral("transfer.db"))),
+        kDay, e.size);
+    if (!sqliteTransfer)
+        return 1;
+    benchfund::registerTransferBenchmarks(*sqliteTransfer, repetitions);
+    std::unique_ptr<benchfund::TransferBooks> pgTransfer;
+    const QString pgIni = qEnvironmentVariable("FUNDHOST_TEST_PG_INI");
+    if (!pgIni.isEmpty()) {
+        QString error;
+        const fundhost::DatabaseSettings pg = fundhost::DatabaseSettings::fromIni(pgIni, &error);
+        if (!error.isEmpty() || !pg.isPostgres() || !benchfund::wipeServerDatabase(pg, &error)) {
+            std::fprintf(stderr, "PostgreSQL: %s\n", qPrintable(error));
+            return 1;
+        }
+        pgTransfer = benchfund::makeTransferBooks(QStringLiteral("PostgreSQL"), pg, kDay, e.size);
+        if (!pgTransfer)
+            return 1;
+        benchfund::registerTransferBenchmarks(*pgTransfer, 3);
+    }
+
     bench::BestTimeReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
     bench::printRatio("combicc_record_vs_insert_loop", reporter.ratio("CombiCC_record", "InsertLoop"), "<=", 3);
     bench::printRatio("combicc_list_vs_plain_select", reporter.ratio("CombiCC_List", "PlainSelect"), "<=", 2);
+    bench::printRatio("transfer_vs_set_based", reporter.ratio("Transfer/SQLite", "TransferSetBased/SQLite"), "<=", 2);
+    if (pgTransfer)
+        bench::printRatio("transfer_pg_vs_set_based",
+                          reporter.ratio("Transfer/PostgreSQL", "TransferSetBased/PostgreSQL"), "<=", 2);
+    else
+        std::printf("transfer_pg_vs_set_based skipped: no PostgreSQL server (run under scripts/with-postgres)\n");
     return 0;
 }
