@@ -106,6 +106,8 @@ TEST_F(FundhostTest, ALockedDatabaseIsWaitedForAtMostTheBusyTimeoutAndTheWaitIsA
         std::atomic<bool> waiting = false;
         std::thread caller([&] {
             auto other = fundhost::FundServices::open(settings, QStringLiteral("admin"), &error);
+            if (!other)
+                return;
             other->database().setWaitObserver([&](bool w) {
                 laterWaits << (w ? QStringLiteral("wait") : QStringLiteral("done"));
                 waiting = w;
@@ -114,7 +116,7 @@ TEST_F(FundhostTest, ALockedDatabaseIsWaitedForAtMostTheBusyTimeoutAndTheWaitIsA
         });
         for (int i = 0; i < 1000 && !waiting; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        ASSERT_TRUE(q.exec(QStringLiteral("ROLLBACK")));
+        EXPECT_TRUE(q.exec(QStringLiteral("ROLLBACK")));
         caller.join();
         EXPECT_EQ(later.status, 0) << later.text.toStdString();
         EXPECT_EQ(laterWaits, QStringList({"wait", "done"}));

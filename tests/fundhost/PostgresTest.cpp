@@ -130,15 +130,20 @@ TEST_F(PostgresTest, ATransferTheServerAbortsForADeadlockRunsAgain)
             r = callService(*svc, QStringLiteral("CombiCC_ZC"), transferParam(1, QStringLiteral("ZH101"), 2, 2, d));
         });
         QSqlQuery waiting(other);
-        for (int i = 0; i < 500; ++i) {
-            ASSERT_TRUE(waiting.exec(QStringLiteral("SELECT COUNT(*) FROM pg_locks WHERE NOT granted")));
-            if (waiting.next() && waiting.value(0).toInt() > 0)
-                break;
+        bool transferWaits = false;
+        for (int i = 0; i < 500 && !transferWaits; ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            transferWaits = waiting.exec(QStringLiteral("SELECT COUNT(*) FROM pg_locks WHERE NOT granted")) && waiting.next()
+                && waiting.value(0).toInt() > 0;
         }
-        ASSERT_TRUE(o.exec(QStringLiteral("SELECT 1 FROM portfolios WHERE l_id = %1 FOR UPDATE").arg(giving)));
-        ASSERT_TRUE(o.exec(QStringLiteral("COMMIT")));
+        // Well after the transfer began to wait, so that the server's deadlock check, which
+        // runs in the session that has waited longest, picks the transfer.
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        const bool gotGiving = o.exec(QStringLiteral("SELECT 1 FROM portfolios WHERE l_id = %1 FOR UPDATE").arg(giving));
+        o.exec(gotGiving ? QStringLiteral("COMMIT") : QStringLiteral("ROLLBACK"));
         transfer.join();
+        EXPECT_TRUE(transferWaits);
+        EXPECT_TRUE(gotGiving) << "the server broke the deadlock in the other session";
 
         // then the transfer ran again once the way was free, and is booked once.
         EXPECT_EQ(r.status, 0) << r.text.toStdString();
