@@ -299,6 +299,48 @@ bool Recordset::isNullAt(int position, int column) const
     return m_storage->columns[std::size_t(column)].isNull(m_view->rows[std::size_t(position - 1)]);
 }
 
+StoredValue Recordset::storedValueAt(int position, int column) const
+{
+    syncView(*m_view, *m_storage);
+    fieldInfo(column);
+    if (position < 1 || position > m_view->size())
+        throw DataError(QStringLiteral("Position %1 out of range").arg(position));
+    const Column &c = m_storage->columns[std::size_t(column)];
+    const int row = m_view->rows[std::size_t(position - 1)];
+    StoredValue v;
+    if (c.isNull(row))
+        return v;
+    const std::size_t r = std::size_t(row);
+    switch (c.kind) {
+    case detail::Kind::Bool:
+        v.kind = StoredValue::Kind::Boolean;
+        v.integer = c.ints[r] != 0;
+        break;
+    case detail::Kind::Int:
+        v.kind = StoredValue::Kind::Integer;
+        v.integer = c.ints[r];
+        break;
+    case detail::Kind::Real:
+        v.kind = StoredValue::Kind::Real;
+        v.real = c.reals[r];
+        break;
+    case detail::Kind::Dec:
+        v.kind = StoredValue::Kind::Decimal;
+        v.units = c.decUnits(row);
+        v.scale = c.scale;
+        break;
+    case detail::Kind::Text:
+        v.kind = StoredValue::Kind::Text;
+        v.text = c.text(row);
+        break;
+    case detail::Kind::Bin:
+        v.kind = StoredValue::Kind::Binary;
+        v.bytes = &c.blobs[r];
+        break;
+    }
+    return v;
+}
+
 namespace {
 
 void checkWritable(const Recordset::View &v)

@@ -7,6 +7,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringView>
 
 #include <memory>
 #include <utility>
@@ -42,6 +43,23 @@ struct FieldInfo {
 enum PositionCode { adPosUnknown = -1, adPosBOF = -2, adPosEOF = -3 };
 
 enum class LockType { Optimistic, ReadOnly };
+
+// A value in its stored form, read without building a Variant: for walks over many rows
+// (exports, totals) where a Variant per cell would cost more than the work itself. A text
+// points into the record set's storage and stays valid while no clone changes the rows.
+struct StoredValue {
+    enum class Kind { Null, Boolean, Integer, Real, Decimal, Text, Binary };
+    Kind kind = Kind::Null;
+    qint64 integer = 0;                // Boolean (0 or 1), Integer
+    double real = 0;                   // Single, Double; day numbers of Date, Time, DateTime
+    Int128 units = 0;                  // Decimal, Currency, UInt64: units / 10^scale
+    int scale = 0;
+    QStringView text;                  // Text, Guid
+    const QByteArray *bytes = nullptr; // Binary
+
+    bool isNull() const { return kind == Kind::Null; }
+    Decimal decimal() const { return Decimal(units, scale); }
+};
 
 class Recordset;
 using RecordsetPtr = std::shared_ptr<Recordset>;
@@ -106,6 +124,8 @@ public:
     // Value by view position (1-based) without moving the cursor.
     Variant valueAt(int position, int column) const;
     bool isNullAt(int position, int column) const;
+    // The same value in its stored form (see StoredValue).
+    StoredValue storedValueAt(int position, int column) const;
     // The smallest and largest non-null value of a column over the view (Null, Null when it
     // has none); numbers compare in their stored form, so this costs no Variant per row.
     std::pair<Variant, Variant> columnRange(int column) const;

@@ -299,6 +299,34 @@ TEST_F(RecordsetTest, ColumnRangeSkipsNullsAndFollowsTheFilter)
     }
 }
 
+// Stored values read the same as the Variants do, in the view's order, without moving the cursor.
+TEST_F(RecordsetTest, StoredValuesMatchTheVariantsOfTheView)
+{
+    rs->setSort(u"en_sl DESC, l_id"_qs);
+    rs->setAbsolutePosition(2);
+    for (int p = 1; p <= rs->recordCount(); ++p) {
+        for (int c = 0; c < rs->fieldCount(); ++c) {
+            const Variant v = rs->valueAt(p, c);
+            const StoredValue s = rs->storedValueAt(p, c);
+            switch (s.kind) {
+            case StoredValue::Kind::Null: EXPECT_TRUE(v.isNull()) << p << "," << c; break;
+            case StoredValue::Kind::Integer: EXPECT_EQ(Variant(s.integer), v) << p << "," << c; break;
+            case StoredValue::Kind::Decimal:
+                EXPECT_EQ(s.scale, 6);
+                EXPECT_EQ(Variant(s.decimal()), v) << p << "," << c;
+                break;
+            case StoredValue::Kind::Text: EXPECT_EQ(s.text.toString(), v.toString()) << p << "," << c; break;
+            case StoredValue::Kind::Real: EXPECT_EQ(s.real, v.toDateTime()) << p << "," << c; break;
+            default: ADD_FAILURE() << "unexpected kind at " << p << "," << c;
+            }
+        }
+    }
+    EXPECT_EQ(rs->storedValueAt(1, 0).integer, 1); // 10.5 first, ties by l_id
+    EXPECT_EQ(rs->absolutePosition(), 2);
+    EXPECT_THROW(rs->storedValueAt(6, 0), DataError);
+    EXPECT_THROW(rs->storedValueAt(1, 4), DataError);
+}
+
 TEST(RecordsetTextSort, LongTextsWithSharedPrefixesAndCharactersBeyondTheBmp)
 {
     // Given texts without Nulls that tie on their first eight characters, differ only in
