@@ -1,0 +1,450 @@
+// The exported list (columns, kinds, rows), the CSV writer, and writing either format
+// under a temporary name beside the target.
+#include "module/listframe/ListExport.h"
+
+#include "module/listframe/ListExport_p.h"
+#include "platform/data/DataSet.h"
+#include "platform/data/DisplayFormat.h"
+#include "platform/data/StringList.h"
+#include "platform/ui/DBGridEh.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QSaveFile>
+
+#include <charconv>
+#include <filesystem>
+#include <limits>
+#include <cmath>
+
+namespace duredoz {
+
+using plat::StoredValue;
+
+namespace listexport {
+
+__extension__ typedef unsigned __int128 UInt128;
+
+void appendUtf8(std::string &out, QStringView text)
+{
+    const char16_t *p = text.utf16();
+    const char16_t *end = p + text.size();
+    while (p < end) {
+        char32_t c = *p++;
+        if (c < 0x80) {
+            out += char(c);
+            continue;
+        }
+        if (c >= 0xD800 && c < 0xDC00 && p < end && *p >= 0xDC00 && *p < 0xE000)
+            c = 0x10000 + ((c - 0xD800) << 10) + (char32_t(*p++) - 0xDC00);
+        else if (c >= 0xD800 && c < 0xE000)
+            c = 0xFFFD;
+        if (c < 0x800) {
+            out += char(0xC0 | (c >> 6));
+        } else if (c < 0x10000) {
+            out += char(0xE0 | (c >> 12));
+            out += char(0x80 | ((c >> 6) & 0x3F));
+        } else {
+            out += char(0xF0 | (c >> 18));
+            out += char(0x80 | ((c >> 12) & 0x3F));
+            out += char(0x80 | ((c >> 6) & 0x3F));
+        }
+        out += char(0x80 | (c & 0x3F));
+    }
+}
+
+void appendPlainDecimal(std::string &out, plat::Int128 units, int scale)
+{
+    // Trailing fraction zeros say nothing: drop them before printing.
+    while (scale > 0 && units % 10 == 0) {
+        units /= 10;
+        --scale;
+    }
+    const bool negative = units < 0;
+    // The magnitude unsigned, so that the most negative value has one too.
+    UInt128 u = negative ? UInt128(-(units + 1)) + 1 : UInt128(units);
+    char digits[48];
+    int n = 0;
+    do {
+        digits[n++] = char('0' + int(u % 10));
+        u /= 10;
+    } while (u != 0);
+    while (n <= scale)
+        digits[n++] = '0'; // "0.05": the integer digit and the leading fraction zeros
+    if (negative)
+        out += '-';
+    for (int i = n - 1; i >= 0; --i) {
+        out += digits[i];
+        if (i == scale && scale > 0)
+            out += '.';
+    }
+}
+
+const std::string &DateTexts::text(double day)
+{
+    auto it = m_seen.constFind(day);
+    if (it != m_seen.constEnd())
+        return *it;
+    // Distinct times of day do not repeat: keep the cache from growing with the rows.
+    if (m_seen.size() >= 65536)
+        m_seen.clear();
+    const QDateTime dt = plat::fromDayNumber(day);
+    QString text;
+    if (m_type == plat::DataType::Time)
+        text = dt.time().toString(u"hh:mm:ss"_qs);
+    else if (m_type == plat::DataType::Date || dt.time() == QTime(0, 0))
+        text = dt.date().toString(u"yyyy-MM-dd"_qs);
+    else
+        text = dt.toString(u"yyyy-MM-dd hh:mm:ss"_qs);
+    std::string utf8;
+    appendUtf8(utf8, text);
+    return *m_seen.insert(day, std::move(utf8));
+}
+
+const std::string &CaptionTexts::text(const StoredValue &v)
+{
+    if (v.kind == StoredValue::Kind::Integer) {
+        auto it = m_byInteger.constFind(v.integer);
+        if (it == m_byInteger.constEnd()) {
+            std::string utf8;
+            appendUtf8(utf8, m_snapshot.captionOf(m_column, v));
+            it = m_byInteger.insert(v.integer, std::move(utf8));
+        }
+        return *it;
+    }
+    m_scratch.clear();
+    appendUtf8(m_scratch, m_snapshot.captionOf(m_column, v));
+    return m_scratch;
+}
+
+} // namespace listexport
+
+using namespace listexport;
+
+// --- The list ---------------------------------------------------------------------------
+
+QList<plat::ColumnEh *> ExportedColumns(const plat::DBGridEh &Grid)
+{
+    QList<plat::ColumnEh *> out;
+    for (plat::ColumnEh *c : Grid.visibleColumns()) {
+        if (c->field())
+            out.append(c);
+    }
+    return out;
+}
+
+namespace {
+
+TListSnapshot::Column::Kind kindOf(plat::DataType t)
+{
+    using K = TListSnapshot::Column;
+    switch (t) {
+    case plat::DataType::Boolean: return K::Boolean;
+    case plat::DataType::SmallInt:
+    case plat::DataType::Integer:
+    case plat::DataType::LargeInt:
+    case plat::DataType::Word:
+    case plat::DataType::Float:
+    case plat::DataType::Currency:
+    case plat::DataType::BCD: return K::Number;
+    case plat::DataType::Date:
+    case plat::DataType::Time:
+    case plat::DataType::DateTime: return K::Date;
+    default: return K::Text;
+    }
+}
+
+// A stored value as the data set's field presents it, whose text is what a pick list's
+// codes are compared with.
+plat::Variant presented(const StoredValue &v, plat::FieldType storage, plat::DataType type)
+{
+    switch (v.kind) {
+    case StoredValue::Kind::Null: return plat::Variant::null();
+    case StoredValue::Kind::Boolean: return plat::Variant(v.integer != 0);
+    case StoredValue::Kind::Integer: return plat::Variant(v.integer);
+    case StoredValue::Kind::Real:
+        if (storage == plat::FieldType::Single || storage == plat::FieldType::Double)
+            return plat::Variant(v.real);
+        return plat::Variant::dateTime(v.real);
+    case StoredValue::Kind::Decimal:
+        if (type == plat::DataType::BCD || type == plat::DataType::Currency)
+            return plat::Variant(v.decimal().rescaled(4));
+        if (storage == plat::FieldType::UInt64 && v.units <= std::numeric_limits<qint64>::max())
+            return plat::Variant(qint64(v.units));
+        return plat::Variant(v.decimal());
+    case StoredValue::Kind::Text: return plat::Variant(v.text.toString());
+    case StoredValue::Kind::Binary: return plat::Variant::binary(*v.bytes);
+    }
+    return plat::Variant::null();
+}
+
+} // namespace
+
+TListSnapshot::TListSnapshot(const plat::DBGridEh &Grid)
+{
+    const plat::DataSet *ds = Grid.dataSet();
+    const QList<plat::ColumnEh *> shown = Grid.visibleColumns();
+    int frozenShown = Grid.frozenCols();
+    for (plat::ColumnEh *c : shown) {
+        const plat::Field *f = c->field();
+        const bool frozen = frozenShown-- > 0;
+        if (!f)
+            continue;
+        Column col;
+        col.title = c->title()->caption();
+        col.source = f->recordsetColumn();
+        col.dataType = f->dataType();
+        col.displayFormat = f->displayFormat();
+        col.width = c->width();
+        col.kind = kindOf(col.dataType);
+        if (!c->keyList()->isEmpty() && !c->pickList()->isEmpty()) {
+            col.kind = Column::Caption;
+            const bool exact = c->keyList()->caseSensitive();
+            // As the grid looks codes up: the first entry of a code wins.
+            for (int k = 0; k < c->keyList()->count() && k < c->pickList()->count(); ++k) {
+                const QString code = exact ? c->keyList()->at(k) : c->keyList()->at(k).toCaseFolded();
+                if (!col.captions.contains(code))
+                    col.captions.insert(code, c->pickList()->at(k));
+            }
+            col.captionsExact = exact;
+        }
+        m_columns.append(col);
+        if (frozen)
+            ++m_frozen;
+    }
+    if (ds && ds->active() && ds->recordset()) {
+        const plat::RecordsetPtr rs = ds->recordset();
+        m_rows = rs->clone(plat::LockType::ReadOnly);
+        if (!rs->filter().isEmpty())
+            m_rows->setFilter(rs->filter());
+        m_total = m_rows->recordCount();
+    }
+}
+
+void TListSnapshot::choosePositions(std::vector<int> Positions)
+{
+    std::erase_if(Positions, [this](int p) { return p < 1 || p > m_total; });
+    m_positions = std::move(Positions);
+    m_chosen = true;
+}
+
+StoredValue TListSnapshot::value(int Row, int Column) const
+{
+    return m_rows->storedValueAt(positionOf(Row), m_columns[Column].source);
+}
+
+QString TListSnapshot::captionOf(const Column &C, const StoredValue &V) const
+{
+    if (V.isNull() || !m_rows)
+        return QString();
+    const plat::Variant v = presented(V, m_rows->fieldInfo(C.source).type, C.dataType);
+    return C.captions.value(C.captionsExact ? v.toString() : v.toString().toCaseFolded());
+}
+
+// --- CSV --------------------------------------------------------------------------------
+
+namespace {
+
+// A field as RFC 4180 wants it: quoted when it holds a comma, a quote or a line break.
+void appendCsvField(std::string &out, std::string_view utf8)
+{
+    if (utf8.find_first_of(",\"\r\n") == std::string_view::npos) {
+        out += utf8;
+        return;
+    }
+    out += '"';
+    for (char ch : utf8) {
+        if (ch == '"')
+            out += '"';
+        out += ch;
+    }
+    out += '"';
+}
+
+class CsvWriter {
+public:
+    CsvWriter(const TListSnapshot &snapshot, QIODevice &device) : m_device(device)
+    {
+        for (const TListSnapshot::Column &c : snapshot.columns()) {
+            m_dates.emplace_back(c.dataType);
+            m_captions.emplace_back(snapshot, c);
+        }
+        m_out.reserve(FlushAt + 4096);
+    }
+
+    TExportResult write(const TListSnapshot &s, const TExportProgress &progress)
+    {
+        TExportResult result;
+        m_out += "\xEF\xBB\xBF"; // the byte-order mark Excel needs to read UTF-8
+        const QList<TListSnapshot::Column> &columns = s.columns();
+        for (int c = 0; c < columns.size(); ++c) {
+            if (c > 0)
+                m_out += ',';
+            m_cell.clear();
+            appendUtf8(m_cell, columns[c].title);
+            appendCsvField(m_out, m_cell);
+        }
+        m_out += "\r\n";
+        const int rows = s.rowCount();
+        for (int r = 0; r < rows; ++r) {
+            if (r % ProgressStep == 0 && progress && !progress(r, rows)) {
+                result.cancelled = true;
+                return result;
+            }
+            for (int c = 0; c < columns.size(); ++c) {
+                if (c > 0)
+                    m_out += ',';
+                appendCell(columns[c], c, s.value(r, c));
+            }
+            m_out += "\r\n";
+            if (m_out.size() >= FlushAt && !flush())
+                return failed(result);
+        }
+        if (!flush())
+            return failed(result);
+        if (progress)
+            progress(rows, rows);
+        result.ok = true;
+        result.rows = rows;
+        return result;
+    }
+
+private:
+    static constexpr std::size_t FlushAt = 1 << 20;
+
+    void appendCell(const TListSnapshot::Column &column, int c, const StoredValue &v)
+    {
+        switch (v.kind) {
+        case StoredValue::Kind::Null: return;
+        case StoredValue::Kind::Integer:
+            if (column.kind != TListSnapshot::Column::Caption) {
+                char buf[24];
+                const auto end = std::to_chars(buf, buf + sizeof buf, v.integer).ptr;
+                m_out.append(buf, end);
+                return;
+            }
+            break;
+        case StoredValue::Kind::Decimal:
+            if (column.kind != TListSnapshot::Column::Caption) {
+                appendPlainDecimal(m_out, v.units, v.scale);
+                return;
+            }
+            break;
+        case StoredValue::Kind::Real:
+            if (column.kind == TListSnapshot::Column::Date) {
+                m_out += m_dates[std::size_t(c)].text(v.real);
+                return;
+            }
+            if (column.kind != TListSnapshot::Column::Caption) {
+                m_cell.clear();
+                appendUtf8(m_cell, plat::plainDouble(v.real));
+                m_out += m_cell;
+                return;
+            }
+            break;
+        case StoredValue::Kind::Boolean:
+            if (column.kind != TListSnapshot::Column::Caption) {
+                m_out += v.integer ? "TRUE" : "FALSE";
+                return;
+            }
+            break;
+        case StoredValue::Kind::Text:
+            if (column.kind != TListSnapshot::Column::Caption) {
+                m_cell.clear();
+                appendUtf8(m_cell, v.text);
+                appendCsvField(m_out, m_cell);
+                return;
+            }
+            break;
+        case StoredValue::Kind::Binary:
+            if (column.kind != TListSnapshot::Column::Caption) {
+                m_out += v.bytes->toHex().toStdString();
+                return;
+            }
+            break;
+        }
+        appendCsvField(m_out, m_captions[std::size_t(c)].text(v));
+    }
+
+    bool flush()
+    {
+        const qint64 n = qint64(m_out.size());
+        if (n > 0 && m_device.write(m_out.data(), n) != n)
+            return false;
+        m_out.clear();
+        return true;
+    }
+
+    TExportResult failed(TExportResult r)
+    {
+        r.error = m_device.errorString();
+        return r;
+    }
+
+    QIODevice &m_device;
+    std::string m_out;
+    std::string m_cell;
+    std::vector<DateTexts> m_dates;
+    std::vector<CaptionTexts> m_captions;
+};
+
+// A name beside target that nothing uses: the export writes there and renames when done.
+QString partName(const QString &target)
+{
+    const QFileInfo info(target);
+    for (;;) {
+        const QString name = info.absoluteDir().filePath(
+            u".%1.%2.part"_qs.arg(info.fileName()).arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')));
+        if (!QFileInfo::exists(name))
+            return name;
+    }
+}
+
+} // namespace
+
+TExportFormat ExportFormatFor(const QString &FileName)
+{
+    return QFileInfo(FileName).suffix().compare(u"csv"_qs, Qt::CaseInsensitive) == 0 ? TExportFormat::Csv
+                                                                                     : TExportFormat::Xlsx;
+}
+
+TExportResult ExportList(const TListSnapshot &Snapshot, const QString &FileName, TExportFormat Format,
+                         const TExportProgress &Progress, const QString &SheetName)
+{
+    if (Format == TExportFormat::Csv) {
+        QSaveFile file(FileName);
+        if (!file.open(QIODevice::WriteOnly)) {
+            TExportResult r;
+            r.error = file.errorString();
+            return r;
+        }
+        TExportResult r = CsvWriter(Snapshot, file).write(Snapshot, Progress);
+        if (!r.ok) {
+            file.cancelWriting(); // an existing file stays as it was
+            return r;
+        }
+        if (!file.commit()) {
+            r.ok = false;
+            r.error = file.errorString();
+        }
+        return r;
+    }
+
+    const QString part = partName(FileName);
+    TExportResult r = writeXlsx(Snapshot, part, Progress, SheetName);
+    if (r.ok) {
+        // Replaces an existing file in one step: it is never lost half way.
+        std::error_code ec;
+        std::filesystem::rename(QFile::encodeName(part).toStdString(), QFile::encodeName(FileName).toStdString(), ec);
+        if (ec) {
+            r.ok = false;
+            r.error = QString::fromLocal8Bit(ec.message());
+        }
+    }
+    QFile::remove(part);
+    return r;
+}
+
+} // namespace duredoz

@@ -1,0 +1,105 @@
+#pragma once
+// The list as the operator sees it, written out to a spreadsheet: the grid's visible
+// columns that show a field, in their order, their titles as captions, pick-list columns
+// as their captions, the rows in the data set's current sort and filter (or the chosen
+// ones among them).
+//
+// XLSX (through libxlsxwriter, in its constant-memory mode): numbers stay numbers in the
+// column's number format, dates are dates, texts are texts, the title row (and the grid's
+// frozen columns) stay frozen. CSV: UTF-8 with a byte-order mark, so that spreadsheets
+// read Chinese text correctly; fields quoted as RFC 4180 says, lines ending in CR LF;
+// numbers in their plain, exact form, dates as yyyy-mm-dd (with hh:mm:ss when they have a
+// time), so that every spreadsheet reads them as numbers and dates whatever its locale.
+//
+// Rows are read from a read-only clone of the data set's record set, so the grid's current
+// record never moves and a reload meanwhile does not disturb the export, and each row is
+// written as it is read: memory does not grow with the rows.
+
+#include "platform/data/DataSet.h"
+#include "platform/data/Recordset.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <vector>
+
+namespace plat {
+class ColumnEh;
+class DBGridEh;
+} // namespace plat
+
+namespace duredoz {
+
+// The grid's visible columns that show a field of its data set, in their order: what an
+// export or a copy of rows writes (the selection column, with no field, is left out).
+QList<plat::ColumnEh *> ExportedColumns(const plat::DBGridEh &Grid);
+
+// A frozen copy of what the grid shows, decided once: columns, their kinds and formats,
+// and the rows' order. Reading rows later reads the values of that moment's rows.
+class TListSnapshot {
+public:
+    struct Column {
+        enum Kind { Text, Number, Date, Boolean, Caption };
+        QString title;
+        int source = -1; // the record set's column
+        Kind kind = Text;
+        plat::DataType dataType = plat::DataType::Unknown;
+        QString displayFormat; // the field's, in the platform's format language
+        int width = 0;         // pixels in the grid
+        // Caption columns: the code's text (as the grid compares it) and its caption.
+        QHash<QString, QString> captions;
+        bool captionsExact = false; // codes compared with regard to case
+    };
+
+    // Without an open data set: the columns and no rows.
+    explicit TListSnapshot(const plat::DBGridEh &Grid);
+
+    const QList<Column> &columns() const { return m_columns; }
+    // How many leading exported columns the grid keeps frozen.
+    int frozenColumns() const { return m_frozen; }
+
+    // Rows 0..rowCount()-1: every row of the data set's view, or the chosen ones.
+    int rowCount() const { return m_chosen ? int(m_positions.size()) : m_total; }
+    // Keeps only these 1-based positions of the data set's view, in the order given.
+    void choosePositions(std::vector<int> Positions);
+    int positionOf(int Row) const { return m_chosen ? m_positions[std::size_t(Row)] : Row + 1; }
+
+    plat::StoredValue value(int Row, int Column) const;
+    // The caption of a Caption column's stored value (empty for a code without one).
+    QString captionOf(const Column &C, const plat::StoredValue &V) const;
+    // The record set the rows are read from (a read-only clone in the view's order).
+    const plat::Recordset *recordset() const { return m_rows.get(); }
+
+private:
+    QList<Column> m_columns;
+    int m_frozen = 0;
+    plat::RecordsetPtr m_rows;
+    int m_total = 0;
+    bool m_chosen = false;
+    std::vector<int> m_positions;
+};
+
+enum class TExportFormat { Xlsx, Csv };
+
+// By the file name's suffix: ".csv" gives CSV, anything else XLSX.
+TExportFormat ExportFormatFor(const QString &FileName);
+
+// Told every few thousand rows how many were written of how many; false cancels.
+using TExportProgress = std::function<bool(int Done, int Total)>;
+
+struct TExportResult {
+    bool ok = false;
+    bool cancelled = false;
+    QString error; // for the operator, when neither ok nor cancelled
+    int rows = 0;  // rows written (the title row not counted)
+};
+
+// Writes the snapshot to FileName. The file appears only when the export succeeded: it
+// is written beside it under another name first, and a cancelled or failed export leaves
+// an existing file as it was. SheetName names the worksheet (XLSX; empty: Excel's default).
+TExportResult ExportList(const TListSnapshot &Snapshot, const QString &FileName, TExportFormat Format,
+                         const TExportProgress &Progress = {}, const QString &SheetName = QString());
+
+} // namespace duredoz
