@@ -299,14 +299,10 @@ bool Recordset::isNullAt(int position, int column) const
     return m_storage->columns[std::size_t(column)].isNull(m_view->rows[std::size_t(position - 1)]);
 }
 
-StoredValue Recordset::storedValueAt(int position, int column) const
+namespace {
+
+StoredValue storedValue(const Column &c, int row)
 {
-    syncView(*m_view, *m_storage);
-    fieldInfo(column);
-    if (position < 1 || position > m_view->size())
-        throw DataError(QStringLiteral("Position %1 out of range").arg(position));
-    const Column &c = m_storage->columns[std::size_t(column)];
-    const int row = m_view->rows[std::size_t(position - 1)];
     StoredValue v;
     if (c.isNull(row))
         return v;
@@ -339,6 +335,29 @@ StoredValue Recordset::storedValueAt(int position, int column) const
         break;
     }
     return v;
+}
+
+} // namespace
+
+StoredValue Recordset::storedValueAt(int position, int column) const
+{
+    StoredValue v;
+    storedValuesAt(position, &column, 1, &v);
+    return v;
+}
+
+void Recordset::storedValuesAt(int position, const int *columns, int count, StoredValue *out) const
+{
+    syncView(*m_view, *m_storage);
+    if (position < 1 || position > m_view->size())
+        throw DataError(QStringLiteral("Position %1 out of range").arg(position));
+    const int row = m_view->rows[std::size_t(position - 1)];
+    const int fields = int(m_storage->columns.size());
+    for (int i = 0; i < count; ++i) {
+        if (columns[i] < 0 || columns[i] >= fields)
+            throw DataError(QStringLiteral("Field index %1 out of range").arg(columns[i]));
+        out[i] = storedValue(m_storage->columns[std::size_t(columns[i])], row);
+    }
 }
 
 namespace {

@@ -126,6 +126,8 @@ public:
     bool isNullAt(int position, int column) const;
     // The same value in its stored form (see StoredValue).
     StoredValue storedValueAt(int position, int column) const;
+    // Several columns of one position at once: out[i] is the value of columns[i].
+    void storedValuesAt(int position, const int *columns, int count, StoredValue *out) const;
     // The smallest and largest non-null value of a column over the view (Null, Null when it
     // has none); numbers compare in their stored form, so this costs no Variant per row.
     std::pair<Variant, Variant> columnRange(int column) const;

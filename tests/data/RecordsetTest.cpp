@@ -321,7 +321,11 @@ TEST_F(RecordsetTest, StoredValuesMatchTheVariantsOfTheView)
             }
         }
     }
-    EXPECT_EQ(rs->storedValueAt(1, 0).integer, 1); // 10.5 first, ties by l_id
+    const int columns[] = {3, 0};
+    StoredValue row[2];
+    rs->storedValuesAt(1, columns, 2, row);
+    EXPECT_EQ(row[0].real, 45000);
+    EXPECT_EQ(row[1].integer, 1); // 10.5 first, ties by l_id
     EXPECT_EQ(rs->absolutePosition(), 2);
     EXPECT_THROW(rs->storedValueAt(6, 0), DataError);
     EXPECT_THROW(rs->storedValueAt(1, 4), DataError);
