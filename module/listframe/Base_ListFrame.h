@@ -15,8 +15,10 @@
 // The implementation is split by concern: Base_ListFrame.cpp (components, keys, reloading),
 // ListFrameColumnSpec.cpp, ListFrameActions.cpp (record actions, verification columns, cell
 // appearance, grid events), ListFrameSelect.cpp, ListFrameSort.cpp (sorting, column menu)
-// and ListFrameFind.cpp; ListFrame_p.h holds what they share.
+// and ListFrameFind.cpp; ListFrame_p.h holds what they share. Features a window switches on
+// (export, copying rows) live in ListFrameFeatures.cpp and the units it names.
 
+#include "module/listframe/ListExport.h"
 #include "platform/data/StringList.h"
 #include "platform/data/Variant.h"
 #include "platform/ui/DBGridEh.h"
@@ -29,6 +31,7 @@
 
 #include <initializer_list>
 #include <memory>
+#include <vector>
 
 class QLineEdit;
 class TqxComboBoxValue;
@@ -159,6 +162,13 @@ public:
     plat::MenuItem *Nac_Sep2() const { return m_Nac_Sep2; }
     plat::MenuItem *NacRefresh() const { return m_NacRefresh; }
     plat::MenuItem *NacFind() const { return m_NacFind; }
+    // The features' items, after NacFind: a separator, "复制选中行", "导出…". They and their
+    // actions are made when a feature is first switched on (nullptr before).
+    plat::MenuItem *Nac_Sep3() const { return m_Nac_Sep3; }
+    plat::MenuItem *NacCopyRows() const { return m_NacCopyRows; }
+    plat::MenuItem *NacExport() const { return m_NacExport; }
+    plat::Action *acCopyRows() const { return m_acCopyRows; }
+    plat::Action *acExport() const { return m_acExport; }
 
     // Published properties, in declaration order.
     QString ID() const { return m_ID; } // free text for the window
@@ -284,6 +294,28 @@ public:
     // Raising the frame also gives its action lists the first turn at the form's shortcuts.
     void setZOrder(bool topMost) override;
 
+    // Features beyond the frame's own, each off until the window switches it on: while off,
+    // its action and menu item stay hidden and the frame looks and behaves as without it.
+    // "导出…" (acExport, also for a window's tool bar): the list as shown to XLSX or CSV.
+    bool ExportEnabled() const;
+    void SetExportEnabled(bool v);
+    // "复制选中行" (acCopyRows): the selected rows, or the current one, with the titles as
+    // tab-separated text that pastes into a spreadsheet as a table.
+    bool CopyRowsEnabled() const;
+    void SetCopyRowsEnabled(bool v);
+    // Asks whether to export only the selected rows (multi-selection with a selection), for
+    // the file, then writes it with a progress bar that can cancel.
+    void acExportExecute(QObject *Sender);
+    void acCopyRowsExecute(QObject *Sender);
+    // The export without asking: the list as shown, only the selected rows when
+    // SelectedOnly and multi-selection is on. See ListExport.h.
+    TExportResult ExportToFile(const QString &FileName, bool SelectedOnly, const TExportProgress &Progress = {}) const;
+    // The text acCopyRows puts on the clipboard.
+    QString SelectedRowsText() const;
+    // 1-based positions, in the list's order, of the rows whose key is selected (all of the
+    // data set's rows read from Rows, a clone in the same order).
+    std::vector<int> SelectedPositions(const plat::Recordset &Rows) const;
+
 private:
     // The key of the action concerned: the first selected key in multi-selection, else
     // the current record's key.
@@ -310,6 +342,10 @@ private:
     // The grid's per-column drawing event, after the grid's own drawing of the cell.
     void GridDrawColumnCell(QObject *Sender, const QRect &Rect, int DataCol, plat::ColumnEh *Column,
                             plat::GridDrawState State);
+    // The features' actions and items (ListFrameFeatures.cpp), hidden, once.
+    void CreateFeatures();
+    void UpdateFeatureItems();
+    void acFeatureUpdate(QObject *Sender);
 
     plat::DBGridEh *m_DBGridEh1 = nullptr;
     plat::DataSource *m_dsData = nullptr;
@@ -323,6 +359,8 @@ private:
                    *m_Nac_Sep1 = nullptr, *m_NacAdd = nullptr, *m_NacEdit = nullptr,
                    *m_NacDel = nullptr, *m_NacUndo = nullptr, *m_Nac_Sep2 = nullptr,
                    *m_NacRefresh = nullptr, *m_NacFind = nullptr;
+    plat::Action *m_acCopyRows = nullptr, *m_acExport = nullptr;
+    plat::MenuItem *m_Nac_Sep3 = nullptr, *m_NacCopyRows = nullptr, *m_NacExport = nullptr;
 
     QString m_ID;
     bool m_SortEnabled = false;

@@ -15,6 +15,7 @@
 #include <QSaveFile>
 
 #include <charconv>
+#include <cstdint>
 #include <filesystem>
 #include <limits>
 #include <cmath>
@@ -29,57 +30,74 @@ __extension__ typedef unsigned __int128 UInt128;
 
 void appendUtf8(std::string &out, QStringView text)
 {
+    // Room for the longest encoding first, then bytes through a pointer: no check per byte.
+    const std::size_t start = out.size();
+    out.resize(start + std::size_t(text.size()) * 3);
+    char *o = out.data() + start;
     const char16_t *p = text.utf16();
     const char16_t *end = p + text.size();
     while (p < end) {
         char32_t c = *p++;
         if (c < 0x80) {
-            out += char(c);
+            *o++ = char(c);
             continue;
         }
         if (c >= 0xD800 && c < 0xDC00 && p < end && *p >= 0xDC00 && *p < 0xE000)
-            c = 0x10000 + ((c - 0xD800) << 10) + (char32_t(*p++) - 0xDC00);
+            c = 0x10000 + ((c - 0xD800) << 10) + (char32_t(*p++) - 0xDC00); // two units, four bytes
         else if (c >= 0xD800 && c < 0xE000)
             c = 0xFFFD;
         if (c < 0x800) {
-            out += char(0xC0 | (c >> 6));
+            *o++ = char(0xC0 | (c >> 6));
         } else if (c < 0x10000) {
-            out += char(0xE0 | (c >> 12));
-            out += char(0x80 | ((c >> 6) & 0x3F));
+            *o++ = char(0xE0 | (c >> 12));
+            *o++ = char(0x80 | ((c >> 6) & 0x3F));
         } else {
-            out += char(0xF0 | (c >> 18));
-            out += char(0x80 | ((c >> 12) & 0x3F));
-            out += char(0x80 | ((c >> 6) & 0x3F));
+            *o++ = char(0xF0 | (c >> 18));
+            *o++ = char(0x80 | ((c >> 12) & 0x3F));
+            *o++ = char(0x80 | ((c >> 6) & 0x3F));
         }
-        out += char(0x80 | (c & 0x3F));
+        *o++ = char(0x80 | (c & 0x3F));
     }
+    out.resize(std::size_t(o - out.data()));
 }
 
 void appendPlainDecimal(std::string &out, plat::Int128 units, int scale)
 {
-    // Trailing fraction zeros say nothing: drop them before printing.
-    while (scale > 0 && units % 10 == 0) {
-        units /= 10;
-        --scale;
-    }
+    // Digits from the right into a buffer; amounts fit 64 bits, where dividing is cheap.
+    char buf[48];
+    char *end = buf + sizeof buf;
+    char *p = end;
     const bool negative = units < 0;
     // The magnitude unsigned, so that the most negative value has one too.
     UInt128 u = negative ? UInt128(-(units + 1)) + 1 : UInt128(units);
-    char digits[48];
-    int n = 0;
-    do {
-        digits[n++] = char('0' + int(u % 10));
+    bool significant = false; // a fraction digit other than a trailing zero was written
+    int place = 0;
+    auto put = [&](int digit) {
+        if (place < scale) {
+            // Trailing fraction zeros say nothing.
+            if (digit != 0 || significant) {
+                *--p = char('0' + digit);
+                significant = true;
+            }
+            if (++place == scale && significant)
+                *--p = '.';
+            return;
+        }
+        *--p = char('0' + digit);
+        ++place;
+    };
+    while (u > UINT64_MAX) {
+        put(int(u % 10));
         u /= 10;
-    } while (u != 0);
-    while (n <= scale)
-        digits[n++] = '0'; // "0.05": the integer digit and the leading fraction zeros
-    if (negative)
-        out += '-';
-    for (int i = n - 1; i >= 0; --i) {
-        out += digits[i];
-        if (i == scale && scale > 0)
-            out += '.';
     }
+    std::uint64_t small = std::uint64_t(u);
+    while (small != 0 || place <= scale) {
+        put(int(small % 10));
+        small /= 10;
+    }
+    if (negative)
+        *--p = '-';
+    out.append(p, std::size_t(end - p));
 }
 
 const std::string &DateTexts::text(double day)
@@ -117,6 +135,26 @@ const std::string &CaptionTexts::text(const StoredValue &v)
     m_scratch.clear();
     appendUtf8(m_scratch, m_snapshot.captionOf(m_column, v));
     return m_scratch;
+}
+
+plat::Variant storedVariant(const StoredValue &v, plat::FieldType storage)
+{
+    switch (v.kind) {
+    case StoredValue::Kind::Null: return plat::Variant::null();
+    case StoredValue::Kind::Boolean: return plat::Variant(v.integer != 0);
+    case StoredValue::Kind::Integer: return plat::Variant(v.integer);
+    case StoredValue::Kind::Real:
+        if (storage == plat::FieldType::Single || storage == plat::FieldType::Double)
+            return plat::Variant(v.real);
+        return plat::Variant::dateTime(v.real);
+    case StoredValue::Kind::Decimal:
+        if (storage == plat::FieldType::UInt64 && v.units <= std::numeric_limits<qint64>::max())
+            return plat::Variant(qint64(v.units));
+        return plat::Variant(v.decimal());
+    case StoredValue::Kind::Text: return plat::Variant(v.text.toString());
+    case StoredValue::Kind::Binary: return plat::Variant::binary(*v.bytes);
+    }
+    return plat::Variant::null();
 }
 
 } // namespace listexport
@@ -160,24 +198,9 @@ TListSnapshot::Column::Kind kindOf(plat::DataType t)
 // codes are compared with.
 plat::Variant presented(const StoredValue &v, plat::FieldType storage, plat::DataType type)
 {
-    switch (v.kind) {
-    case StoredValue::Kind::Null: return plat::Variant::null();
-    case StoredValue::Kind::Boolean: return plat::Variant(v.integer != 0);
-    case StoredValue::Kind::Integer: return plat::Variant(v.integer);
-    case StoredValue::Kind::Real:
-        if (storage == plat::FieldType::Single || storage == plat::FieldType::Double)
-            return plat::Variant(v.real);
-        return plat::Variant::dateTime(v.real);
-    case StoredValue::Kind::Decimal:
-        if (type == plat::DataType::BCD || type == plat::DataType::Currency)
-            return plat::Variant(v.decimal().rescaled(4));
-        if (storage == plat::FieldType::UInt64 && v.units <= std::numeric_limits<qint64>::max())
-            return plat::Variant(qint64(v.units));
-        return plat::Variant(v.decimal());
-    case StoredValue::Kind::Text: return plat::Variant(v.text.toString());
-    case StoredValue::Kind::Binary: return plat::Variant::binary(*v.bytes);
-    }
-    return plat::Variant::null();
+    if (v.kind == StoredValue::Kind::Decimal && (type == plat::DataType::BCD || type == plat::DataType::Currency))
+        return plat::Variant(v.decimal().rescaled(4)); // the platform's decimal fields hold four places
+    return storedVariant(v, storage);
 }
 
 } // namespace
@@ -211,6 +234,7 @@ TListSnapshot::TListSnapshot(const plat::DBGridEh &Grid)
             col.captionsExact = exact;
         }
         m_columns.append(col);
+        m_sources.push_back(col.source);
         if (frozen)
             ++m_frozen;
     }
@@ -235,6 +259,11 @@ StoredValue TListSnapshot::value(int Row, int Column) const
     return m_rows->storedValueAt(positionOf(Row), m_columns[Column].source);
 }
 
+void TListSnapshot::readRow(int Row, StoredValue *Out) const
+{
+    m_rows->storedValuesAt(positionOf(Row), m_sources.data(), int(m_sources.size()), Out);
+}
+
 QString TListSnapshot::captionOf(const Column &C, const StoredValue &V) const
 {
     if (V.isNull() || !m_rows)
@@ -246,6 +275,15 @@ QString TListSnapshot::captionOf(const Column &C, const StoredValue &V) const
 // --- CSV --------------------------------------------------------------------------------
 
 namespace {
+
+bool needsQuotes(QStringView text)
+{
+    for (QChar c : text) {
+        if (c == u',' || c == u'"' || c == u'\r' || c == u'\n')
+            return true;
+    }
+    return false;
+}
 
 // A field as RFC 4180 wants it: quoted when it holds a comma, a quote or a line break.
 void appendCsvField(std::string &out, std::string_view utf8)
@@ -288,15 +326,17 @@ public:
         }
         m_out += "\r\n";
         const int rows = s.rowCount();
+        std::vector<StoredValue> values(std::size_t(columns.size()));
         for (int r = 0; r < rows; ++r) {
             if (r % ProgressStep == 0 && progress && !progress(r, rows)) {
                 result.cancelled = true;
                 return result;
             }
+            s.readRow(r, values.data());
             for (int c = 0; c < columns.size(); ++c) {
                 if (c > 0)
                     m_out += ',';
-                appendCell(columns[c], c, s.value(r, c));
+                appendCell(columns[c], c, values[std::size_t(c)]);
             }
             m_out += "\r\n";
             if (m_out.size() >= FlushAt && !flush())
@@ -352,9 +392,13 @@ private:
             break;
         case StoredValue::Kind::Text:
             if (column.kind != TListSnapshot::Column::Caption) {
-                m_cell.clear();
-                appendUtf8(m_cell, v.text);
-                appendCsvField(m_out, m_cell);
+                if (needsQuotes(v.text)) {
+                    m_cell.clear();
+                    appendUtf8(m_cell, v.text);
+                    appendCsvField(m_out, m_cell);
+                } else {
+                    appendUtf8(m_out, v.text);
+                }
                 return;
             }
             break;

@@ -67,6 +67,8 @@ public:
     int positionOf(int Row) const { return m_chosen ? m_positions[std::size_t(Row)] : Row + 1; }
 
     plat::StoredValue value(int Row, int Column) const;
+    // Every column's value of a row: out has room for columns().size().
+    void readRow(int Row, plat::StoredValue *Out) const;
     // The caption of a Caption column's stored value (empty for a code without one).
     QString captionOf(const Column &C, const plat::StoredValue &V) const;
     // The record set the rows are read from (a read-only clone in the view's order).
@@ -74,6 +76,7 @@ public:
 
 private:
     QList<Column> m_columns;
+    std::vector<int> m_sources; // the columns' record-set columns
     int m_frozen = 0;
     plat::RecordsetPtr m_rows;
     int m_total = 0;

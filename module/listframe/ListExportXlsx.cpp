@@ -271,6 +271,7 @@ public:
             return result;
         }
         const int rows = m_snapshot.rowCount();
+        std::vector<StoredValue> values(m_formats.size());
         lxw_row_t sheetRow = 0;
         for (int r = 0; r < rows; ++r) {
             if (r % ProgressStep == 0 && progress && !progress(r, rows)) {
@@ -284,8 +285,9 @@ public:
                 }
                 sheetRow = 1;
             }
+            m_snapshot.readRow(r, values.data());
             for (int c = 0; c < int(m_formats.size()); ++c) {
-                if (!writeCell(sheetRow, lxw_col_t(c), c, m_snapshot.value(r, c))) {
+                if (!writeCell(sheetRow, lxw_col_t(c), c, values[std::size_t(c)])) {
                     result.error = m_error;
                     return result;
                 }

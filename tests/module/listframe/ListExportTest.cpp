@@ -216,6 +216,20 @@ TEST_F(ExportTest, AnEmptyOrClosedListGivesTheTitleRow)
     EXPECT_EQ(book.sheets[0].cells.size(), 0) << "a closed data set has no fields: no columns either";
 }
 
+TEST(ExportTexts, DecimalsInTheirPlainExactForm)
+{
+    const plat::Int128 big = plat::Int128(1) << 100; // beyond 64 bits
+    const std::tuple<plat::Int128, int, const char *> cases[] = {
+        {0, 0, "0"}, {0, 4, "0"}, {-25, 2, "-0.25"}, {5, 2, "0.05"}, {125000, 4, "12.5"}, {-10000, 4, "-1"},
+        {123, 0, "123"}, {big, 2, "12676506002282294014967032053.76"}, {-big, 30, "-1.267650600228229401496703205376"},
+    };
+    for (const auto &[units, scale, text] : cases) {
+        std::string out = "x";
+        duredoz::listexport::appendPlainDecimal(out, units, scale);
+        EXPECT_EQ(out, std::string("x") + text) << text;
+    }
+}
+
 TEST(ExportFormats, PlatformFormatsBecomeExcelFormats)
 {
     using duredoz::listexport::excelDateFormat;

@@ -1,0 +1,123 @@
+// The frame's "导出…": which rows, which file, the progress bar, and the outcome.
+#include "module/listframe/Base_ListFrame.h"
+
+#include "hostlibs/qxlib/TVariantList.h"
+#include "module/listframe/ListFrame_p.h"
+#include "platform/data/DataSet.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/DBGridEh.h"
+#include "platform/ui/Form.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QPointer>
+#include <QProgressDialog>
+#include <QStandardPaths>
+
+namespace duredoz {
+
+using namespace listframe;
+
+namespace {
+
+const QString ExportCaption = QStringLiteral("导出");
+const QString XlsxFilter = QStringLiteral("Excel 工作簿 (*.xlsx)");
+const QString CsvFilter = QStringLiteral("CSV UTF-8 逗号分隔 (*.csv)");
+
+// Where the last export went, for the next one in this session.
+QString &lastExportFolder()
+{
+    static QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return folder;
+}
+
+// A file name from the operator: XLSX unless a CSV name or the CSV filter is chosen.
+QString askFileName(QWidget *parent, const QString &title)
+{
+    QFileDialog dialog(parent, ExportCaption);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setNameFilters({XlsxFilter, CsvFilter});
+    dialog.setDefaultSuffix(u"xlsx"_qs);
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog](const QString &filter) {
+        dialog.setDefaultSuffix(filter == CsvFilter ? u"csv"_qs : u"xlsx"_qs);
+    });
+    dialog.setDirectory(lastExportFolder());
+    dialog.selectFile(title + u".xlsx"_qs);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return QString();
+    const QString file = dialog.selectedFiles().constFirst();
+    lastExportFolder() = QFileInfo(file).absolutePath();
+    return file;
+}
+
+// A name the file system takes: the window's title without the characters it refuses.
+QString fileTitle(const QString &caption)
+{
+    QString t = caption;
+    for (QChar &c : t) {
+        if (QStringView(u"\\/:*?\"<>|").contains(c) || c.unicode() < 0x20)
+            c = u'_';
+    }
+    t = t.trimmed();
+    return t.isEmpty() ? u"列表"_qs : t;
+}
+
+} // namespace
+
+TExportResult TBaseListFrame::ExportToFile(const QString &FileName, bool SelectedOnly,
+                                           const TExportProgress &Progress) const
+{
+    TListSnapshot snapshot(*m_DBGridEh1);
+    if (SelectedOnly && MultiSelect() && snapshot.recordset())
+        snapshot.choosePositions(SelectedPositions(*snapshot.recordset()));
+    const plat::Form *f = plat::Form::formOf(this);
+    return ExportList(snapshot, FileName, ExportFormatFor(FileName), Progress, f ? f->caption() : QString());
+}
+
+void TBaseListFrame::acExportExecute(QObject *Sender)
+{
+    Q_UNUSED(Sender);
+    plat::DataSet *ds = m_dsData->dataSet();
+    if (!isOpen(ds))
+        return;
+    bool selectedOnly = false;
+    const int total = ds->recordCount();
+    if (MultiSelect() && FSelects->Count() > 0 && FSelects->Count() < total) {
+        const int answer = plat::messageBox(
+            u"已选中 %1 行。只导出选中的行吗？\n选“否”导出全部 %2 行。"_qs.arg(FSelects->Count()).arg(total), ExportCaption,
+            plat::mbYesNoCancel | plat::mbIconQuestion);
+        if (answer == plat::idCancel)
+            return;
+        selectedOnly = answer == plat::idYes;
+    }
+    const plat::Form *f = plat::Form::formOf(this);
+    const QString fileName = askFileName(this, fileTitle(f ? f->caption() : QString()));
+    if (fileName.isEmpty())
+        return;
+
+    // Shown only when the export takes a while; cancelling keeps any file of that name.
+    QProgressDialog progress(u"正在导出…"_qs, u"取消"_qs, 0, qMax(total, 1), this);
+    progress.setWindowTitle(ExportCaption);
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(500);
+    progress.setAutoClose(false);
+    progress.setAutoReset(false);
+    const TExportResult r = ExportToFile(fileName, selectedOnly, [&progress](int done, int all) {
+        progress.setMaximum(qMax(all, 1));
+        progress.setValue(done);
+        return !progress.wasCanceled();
+    });
+    progress.close();
+    if (r.cancelled)
+        return;
+    if (!r.ok) {
+        plat::messageBox(u"导出失败：%1"_qs.arg(r.error), ExportCaption, plat::mbIconWarning);
+        return;
+    }
+    plat::messageBox(u"已导出 %1 行到\n%2"_qs.arg(r.rows).arg(QDir::toNativeSeparators(fileName)), ExportCaption,
+                     plat::mbIconInformation);
+}
+
+} // namespace duredoz

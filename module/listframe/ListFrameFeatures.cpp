@@ -1,0 +1,223 @@
+// The features a window switches on (export, copying rows): their actions and menu items,
+// which rows the selection holds, and copying rows.
+#include "module/listframe/Base_ListFrame.h"
+
+#include "hostlibs/qxlib/TVariantList.h"
+#include "module/listframe/ListExport_p.h"
+#include "module/listframe/ListFrame_p.h"
+#include "platform/data/DataSet.h"
+#include "platform/data/Recordset.h"
+#include "platform/ui/Action.h"
+#include "platform/ui/DBGridEh.h"
+#include "platform/ui/Menu.h"
+#include "platform/ui/Screen.h"
+
+#include <QSet>
+
+#include <cmath>
+
+namespace duredoz {
+
+using namespace listframe;
+
+namespace {
+
+// A key as text, the same for keys that are equal as Variants (numbers by value whatever
+// their type, texts exactly), so that a set of texts finds selected rows in one pass.
+QString keyText(const plat::Variant &key)
+{
+    using T = plat::Variant::Type;
+    switch (key.type()) {
+    case T::Empty:
+    case T::Null: return u"N"_qs;
+    case T::Boolean: return key.toBool() ? u"b1"_qs : u"b0"_qs;
+    case T::Integer: return u"n"_qs + QString::number(key.toInt64());
+    case T::Decimal: {
+        std::string plain;
+        listexport::appendPlainDecimal(plain, key.toDecimal().units(), key.toDecimal().scale());
+        return u"n"_qs + QString::fromLatin1(plain);
+    }
+    case T::Double: {
+        const double d = key.toDouble();
+        if (d == std::floor(d) && std::abs(d) < 9.2e18)
+            return u"n"_qs + QString::number(qint64(d));
+        return u"n"_qs + QString::number(d, 'g', 17);
+    }
+    case T::Text: return u"t"_qs + key.toString();
+    case T::DateTime: return u"d"_qs + QString::number(key.toDateTime(), 'g', 17);
+    case T::Binary: return u"x"_qs + QString::fromLatin1(key.toBinary().toHex());
+    case T::Array: {
+        QString s = u"a"_qs + QString::number(key.count());
+        for (const plat::Variant &e : key.elements())
+            s += u'\x1f' + keyText(e);
+        return s;
+    }
+    }
+    return QString();
+}
+
+} // namespace
+
+// --- Actions and items ------------------------------------------------------------------
+// Made at the first switching on, so that a frame without features has the frame's own
+// actions and items alone.
+
+void TBaseListFrame::CreateFeatures()
+{
+    if (m_acExport)
+        return;
+    auto makeAction = [this](const char *name, const QString &caption, int image, const plat::Action::Handler &onExecute) {
+        auto *a = new plat::Action(m_ActionList1);
+        a->setObjectName(QString::fromLatin1(name));
+        a->setCaption(caption);
+        a->setHint(caption);
+        a->setImageIndex(image);
+        a->setVisible(false);
+        a->setOnExecute(onExecute);
+        a->setOnUpdate({this, &TBaseListFrame::acFeatureUpdate});
+        return a;
+    };
+    m_acCopyRows = makeAction("acCopyRows", u"复制选中行"_qs, 13, {this, &TBaseListFrame::acCopyRowsExecute});
+    m_acExport = makeAction("acExport", u"导出…"_qs, 14, {this, &TBaseListFrame::acExportExecute});
+
+    int at = m_NacFind->menuIndex() + 1; // before any item a window or "显示" added
+    auto addItem = [this, &at](const char *name, plat::Action *action) {
+        auto *item = new plat::MenuItem(m_PopupMenu1, action ? QString() : QStringLiteral("-"));
+        item->setObjectName(QString::fromLatin1(name));
+        m_PopupMenu1->items()->insert(at++, item);
+        if (action)
+            item->setAction(action);
+        return item;
+    };
+    m_Nac_Sep3 = addItem("Nac_Sep3", nullptr);
+    m_Nac_Sep3->setVisible(false);
+    m_NacCopyRows = addItem("NacCopyRows", m_acCopyRows);
+    m_NacExport = addItem("NacExport", m_acExport);
+}
+
+void TBaseListFrame::UpdateFeatureItems()
+{
+    m_Nac_Sep3->setVisible(m_acCopyRows->visible() || m_acExport->visible());
+}
+
+bool TBaseListFrame::ExportEnabled() const { return m_acExport && m_acExport->visible(); }
+
+void TBaseListFrame::SetExportEnabled(bool v)
+{
+    if (v == ExportEnabled())
+        return;
+    CreateFeatures();
+    m_acExport->setVisible(v);
+    UpdateFeatureItems();
+}
+
+bool TBaseListFrame::CopyRowsEnabled() const { return m_acCopyRows && m_acCopyRows->visible(); }
+
+void TBaseListFrame::SetCopyRowsEnabled(bool v)
+{
+    if (v == CopyRowsEnabled())
+        return;
+    CreateFeatures();
+    m_acCopyRows->setVisible(v);
+    UpdateFeatureItems();
+}
+
+void TBaseListFrame::acFeatureUpdate(QObject *Sender)
+{
+    auto *a = qobject_cast<plat::Action *>(Sender);
+    if (!a)
+        return;
+    const plat::DataSet *ds = m_dsData->dataSet();
+    // An empty list still exports its titles; copying needs a row.
+    a->setEnabled(a == m_acExport ? isOpen(ds) : hasRecords(ds));
+}
+
+// --- Selected rows ----------------------------------------------------------------------
+
+std::vector<int> TBaseListFrame::SelectedPositions(const plat::Recordset &Rows) const
+{
+    std::vector<int> positions;
+    if (!MultiSelect() || FSelects->Count() == 0 || m_LookField.isEmpty())
+        return positions;
+    QSet<QString> wanted;
+    for (int i = 0; i < FSelects->Count(); ++i)
+        wanted.insert(keyText(FSelects->Get(i)));
+    QList<int> columns;
+    for (const QString &name : FKeyFields->items()) {
+        const int c = Rows.fieldIndex(name);
+        if (c < 0)
+            throw plat::DataError(QStringLiteral("Field '%1' not found").arg(name));
+        columns.append(c);
+    }
+    const bool single = FKeyFields->count() == 1;
+    const int n = Rows.recordCount();
+    QList<plat::Variant> parts;
+    for (int p = 1; p <= n; ++p) {
+        plat::Variant key;
+        if (single) {
+            key = listexport::storedVariant(Rows.storedValueAt(p, columns[0]), Rows.fieldInfo(columns[0]).type);
+        } else {
+            parts.clear();
+            for (int c : std::as_const(columns))
+                parts.append(listexport::storedVariant(Rows.storedValueAt(p, c), Rows.fieldInfo(c).type));
+            key = plat::Variant(parts);
+        }
+        if (wanted.contains(keyText(key)))
+            positions.push_back(p);
+    }
+    return positions;
+}
+
+// --- Copying rows -----------------------------------------------------------------------
+
+namespace {
+
+// A cell of tab-separated text as spreadsheets paste it: quoted when it holds a tab, a
+// line break or a quote.
+QString tabField(const QString &text)
+{
+    if (!text.contains(u'\t') && !text.contains(u'\n') && !text.contains(u'\r') && !text.contains(u'"'))
+        return text;
+    QString quoted = text;
+    quoted.replace(u"\""_qs, u"\"\""_qs);
+    return u'"' + quoted + u'"';
+}
+
+} // namespace
+
+QString TBaseListFrame::SelectedRowsText() const
+{
+    plat::DataSet *ds = m_dsData->dataSet();
+    if (!hasRecords(ds))
+        return QString();
+    std::vector<int> rows;
+    if (MultiSelect() && FSelects->Count() > 0 && isAdoDataSet(ds)) {
+        const TListSnapshot snapshot(*m_DBGridEh1); // the rows in the list's order
+        rows = SelectedPositions(*snapshot.recordset());
+    }
+    if (rows.empty())
+        rows.push_back(ds->recNo());
+    const QList<plat::ColumnEh *> columns = ExportedColumns(*m_DBGridEh1);
+    QStringList lines;
+    QStringList cells;
+    for (const plat::ColumnEh *c : columns)
+        cells << tabField(c->title()->caption());
+    lines << cells.join(u'\t');
+    for (int recNo : rows) {
+        cells.clear();
+        for (const plat::ColumnEh *c : columns)
+            cells << tabField(c->displayTextAt(recNo));
+        lines << cells.join(u'\t');
+    }
+    return lines.join(u'\n') + u'\n';
+}
+
+void TBaseListFrame::acCopyRowsExecute(QObject *Sender)
+{
+    Q_UNUSED(Sender);
+    if (!hasRecords(m_dsData->dataSet()))
+        return;
+    plat::Clipboard::setText(SelectedRowsText());
+}
+
+} // namespace duredoz
