@@ -156,6 +156,7 @@ TBaseListFrame::TBaseListFrame(QWidget *AOwner)
 
 TBaseListFrame::~TBaseListFrame()
 {
+    StoreColumnLayout(); // while the columns are there
     // The grid first: it calls back into the frame while it has a data source.
     delete m_DBGridEh1;
     m_DBGridEh1 = nullptr;

@@ -162,13 +162,15 @@ public:
     plat::MenuItem *Nac_Sep2() const { return m_Nac_Sep2; }
     plat::MenuItem *NacRefresh() const { return m_NacRefresh; }
     plat::MenuItem *NacFind() const { return m_NacFind; }
-    // The features' items, after NacFind: a separator, "复制选中行", "导出…". They and their
-    // actions are made when a feature is first switched on (nullptr before).
+    // The features' items, after NacFind: a separator, "复制选中行", "导出…", "恢复默认列".
+    // They and their actions are made when a feature is first switched on (nullptr before).
     plat::MenuItem *Nac_Sep3() const { return m_Nac_Sep3; }
     plat::MenuItem *NacCopyRows() const { return m_NacCopyRows; }
     plat::MenuItem *NacExport() const { return m_NacExport; }
+    plat::MenuItem *NacDefaultColumns() const { return m_NacDefaultColumns; }
     plat::Action *acCopyRows() const { return m_acCopyRows; }
     plat::Action *acExport() const { return m_acExport; }
+    plat::Action *acDefaultColumns() const { return m_acDefaultColumns; }
 
     // Published properties, in declaration order.
     QString ID() const { return m_ID; } // free text for the window
@@ -310,6 +312,17 @@ public:
     // The export without asking: the list as shown, only the selected rows when
     // SelectedOnly and multi-selection is on. See ListExport.h.
     TExportResult ExportToFile(const QString &FileName, bool SelectedOnly, const TExportProgress &Progress = {}) const;
+    // The column layout kept for the user under a key the window gives (empty: none):
+    // widths, order, visibility and the sorting column, in the settings the host installs
+    // (plat::UserSettings). Setting the key, after the window made its columns, takes their
+    // layout as the window's own and restores the kept one; the frame keeps its layout
+    // when it hides and when it dies. "恢复默认列" (acDefaultColumns) returns to the
+    // window's own layout and forgets the kept one.
+    QString LayoutKey() const { return m_LayoutKey; }
+    void SetLayoutKey(const QString &v);
+    void StoreColumnLayout() const;
+    void acDefaultColumnsExecute(QObject *Sender);
+
     // The text acCopyRows puts on the clipboard.
     QString SelectedRowsText() const;
     // 1-based positions, in the list's order, of the rows whose key is selected (all of the
@@ -346,6 +359,8 @@ private:
     void CreateFeatures();
     void UpdateFeatureItems();
     void acFeatureUpdate(QObject *Sender);
+    // Gives the data set a layout's sort now, or when it next opens.
+    void ApplyLayoutSort(const QString &Field, bool Descending, bool ClearWhenNone);
 
     plat::DBGridEh *m_DBGridEh1 = nullptr;
     plat::DataSource *m_dsData = nullptr;
@@ -359,8 +374,12 @@ private:
                    *m_Nac_Sep1 = nullptr, *m_NacAdd = nullptr, *m_NacEdit = nullptr,
                    *m_NacDel = nullptr, *m_NacUndo = nullptr, *m_Nac_Sep2 = nullptr,
                    *m_NacRefresh = nullptr, *m_NacFind = nullptr;
-    plat::Action *m_acCopyRows = nullptr, *m_acExport = nullptr;
-    plat::MenuItem *m_Nac_Sep3 = nullptr, *m_NacCopyRows = nullptr, *m_NacExport = nullptr;
+    plat::Action *m_acCopyRows = nullptr, *m_acExport = nullptr, *m_acDefaultColumns = nullptr;
+    plat::MenuItem *m_Nac_Sep3 = nullptr, *m_NacCopyRows = nullptr, *m_NacExport = nullptr,
+                   *m_NacDefaultColumns = nullptr;
+    QString m_LayoutKey;
+    QString FDesignedLayout; // the window's own column layout
+    QString FPendingSort;    // a kept sort for the data set's next opening
 
     QString m_ID;
     bool m_SortEnabled = false;

@@ -79,6 +79,7 @@ void TBaseListFrame::CreateFeatures()
     };
     m_acCopyRows = makeAction("acCopyRows", u"复制选中行"_qs, 13, {this, &TBaseListFrame::acCopyRowsExecute});
     m_acExport = makeAction("acExport", u"导出…"_qs, 14, {this, &TBaseListFrame::acExportExecute});
+    m_acDefaultColumns = makeAction("acDefaultColumns", u"恢复默认列"_qs, 15, {this, &TBaseListFrame::acDefaultColumnsExecute});
 
     int at = m_NacFind->menuIndex() + 1; // before any item a window or "显示" added
     auto addItem = [this, &at](const char *name, plat::Action *action) {
@@ -93,11 +94,12 @@ void TBaseListFrame::CreateFeatures()
     m_Nac_Sep3->setVisible(false);
     m_NacCopyRows = addItem("NacCopyRows", m_acCopyRows);
     m_NacExport = addItem("NacExport", m_acExport);
+    m_NacDefaultColumns = addItem("NacDefaultColumns", m_acDefaultColumns);
 }
 
 void TBaseListFrame::UpdateFeatureItems()
 {
-    m_Nac_Sep3->setVisible(m_acCopyRows->visible() || m_acExport->visible());
+    m_Nac_Sep3->setVisible(m_acCopyRows->visible() || m_acExport->visible() || m_acDefaultColumns->visible());
 }
 
 bool TBaseListFrame::ExportEnabled() const { return m_acExport && m_acExport->visible(); }
@@ -128,8 +130,12 @@ void TBaseListFrame::acFeatureUpdate(QObject *Sender)
     if (!a)
         return;
     const plat::DataSet *ds = m_dsData->dataSet();
-    // An empty list still exports its titles; copying needs a row.
-    a->setEnabled(a == m_acExport ? isOpen(ds) : hasRecords(ds));
+    // An empty list still exports its titles; copying needs a row; the columns are always
+    // there to put back.
+    if (a == m_acExport)
+        a->setEnabled(isOpen(ds));
+    else if (a == m_acCopyRows)
+        a->setEnabled(hasRecords(ds));
 }
 
 // --- Selected rows ----------------------------------------------------------------------
