@@ -48,6 +48,8 @@ class Recordset;
 
 namespace duredoz {
 
+class TListTotals;
+
 // The handler may replace the data set (or leave none); the frame binds what it leaves.
 using TRefreshEvent = plat::Event<void(plat::DataSet *&ADataSet)>;
 // NodeID is Null on entry; the handler may store the new record's key. True: reload.
@@ -323,6 +325,22 @@ public:
     void StoreColumnLayout() const;
     void acDefaultColumnsExecute(QObject *Sender);
 
+    // The totals row: a footer under the grid with the row count (共 N 条) and the exact
+    // totals of the numeric fields TotalFields names ("en_ybcb,EN_QUANTITY", separated as
+    // LookField), each under its column in the field's display format; with multi-selection
+    // on, a second row with the count and totals of the selected rows. The texts follow
+    // reloads, sorting, hidden and moved columns and the selection; UpdateTotals, which
+    // the frame runs whenever the grid paints, sums again only what changed.
+    bool TotalsEnabled() const;
+    void SetTotalsEnabled(bool v);
+    QString TotalFields() const { return m_TotalFields; }
+    void SetTotalFields(const QString &v);
+    void UpdateTotals();
+    // The operator drags titles to move columns (not the frozen ones, nor the selection
+    // column, which stays first).
+    bool ColMoveEnabled() const;
+    void SetColMoveEnabled(bool v);
+
     // The text acCopyRows puts on the clipboard.
     QString SelectedRowsText() const;
     // 1-based positions, in the list's order, of the rows whose key is selected (all of the
@@ -380,6 +398,8 @@ private:
     QString m_LayoutKey;
     QString FDesignedLayout; // the window's own column layout
     QString FPendingSort;    // a kept sort for the data set's next opening
+    QString m_TotalFields;
+    TListTotals *FTotals = nullptr; // while the totals row is on; a child of the frame
 
     QString m_ID;
     bool m_SortEnabled = false;

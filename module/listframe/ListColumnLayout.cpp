@@ -3,12 +3,10 @@
 #include "platform/ui/DBGridEh.h"
 #include "platform/ui/Screen.h"
 
-#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include <algorithm>
 
 namespace duredoz {
 
@@ -22,40 +20,28 @@ const QString VisibleKey = QStringLiteral("visible");
 const QString SortKey = QStringLiteral("sort");
 const QString DescendingKey = QStringLiteral("descending");
 
-// Columns are told apart by field name without regard to case, and by their occurrence
-// when several show the same field.
-QString columnName(const plat::ColumnEh *c, QHash<QString, int> &seen)
-{
-    const QString field = c->fieldName().toCaseFolded();
-    const int n = seen[field]++;
-    return n == 0 ? field : field + u'#' + QString::number(n);
-}
-
 } // namespace
 
 QString SaveColumnLayout(const plat::DBGridEh &Grid)
 {
     const int ppi = plat::Screen::pixelsPerInch();
     QJsonArray columns;
-    TColumnLayoutSort sort;
-    for (const plat::ColumnEh *c : Grid.columns()->list()) {
-        if (c->fieldName().isEmpty())
-            continue;
+    for (const plat::ColumnLayoutEh &c : Grid.columnLayout()) {
         QJsonObject o;
-        o.insert(FieldKey, c->fieldName());
-        o.insert(WidthKey, c->width() * 96 / ppi);
-        o.insert(VisibleKey, c->visible());
+        o.insert(FieldKey, c.fieldName);
+        o.insert(WidthKey, c.width * 96 / ppi);
+        o.insert(VisibleKey, c.visible);
         columns.append(o);
-        // As sorting reads the markers: the last marked column decides.
-        if (c->title()->sortMarker() != plat::SortMarker::None)
-            sort = {c->fieldName(), c->title()->sortMarker() == plat::SortMarker::Down};
     }
     QJsonObject layout;
     layout.insert(LayoutVersion, 1);
     layout.insert(ColumnsKey, columns);
-    if (!sort.field.isEmpty()) {
-        layout.insert(SortKey, sort.field);
-        layout.insert(DescendingKey, sort.descending);
+    // As sorting reads the markers: the last marked column decides.
+    for (const plat::ColumnEh *c : Grid.columns()->list()) {
+        if (c->title()->sortMarker() != plat::SortMarker::None && !c->fieldName().isEmpty()) {
+            layout.insert(SortKey, c->fieldName());
+            layout.insert(DescendingKey, c->title()->sortMarker() == plat::SortMarker::Down);
+        }
     }
     return QString::fromUtf8(QJsonDocument(layout).toJson(QJsonDocument::Compact));
 }
@@ -67,65 +53,22 @@ TColumnLayoutSort RestoreColumnLayout(plat::DBGridEh &Grid, const QString &Layou
         return {};
     const QJsonObject layout = doc.object();
 
-    struct Entry {
-        int rank;
-        int width;
-        bool visible;
-    };
-    QHash<QString, Entry> entries;
-    QHash<QString, int> seenInLayout;
-    int rank = 0;
+    QList<plat::ColumnLayoutEh> columns;
     for (const QJsonValue &v : layout.value(ColumnsKey).toArray()) {
         const QJsonObject o = v.toObject();
-        const QString field = o.value(FieldKey).toString();
-        if (field.isEmpty())
-            continue;
-        const int n = seenInLayout[field.toCaseFolded()]++;
-        const QString name = n == 0 ? field.toCaseFolded() : field.toCaseFolded() + u'#' + QString::number(n);
-        entries.insert(name, {rank++, o.value(WidthKey).toInt(-1), o.value(VisibleKey).toBool(true)});
+        const int width = o.value(WidthKey).toInt(-1);
+        columns.append({o.value(FieldKey).toString(), width > 0 ? plat::Screen::scaled(width) : -1,
+                        o.value(VisibleKey).toBool(true)});
     }
+    Grid.setColumnLayout(columns);
+    // A list shows at least one column, as the column menu keeps one.
+    const QList<plat::ColumnEh *> &all = Grid.columns()->list();
+    if (!all.isEmpty() && Grid.visibleColumns().isEmpty())
+        all.constFirst()->setVisible(true);
 
-    // Widths and visibility.
-    QList<plat::ColumnEh *> columns = Grid.columns()->list();
-    QHash<const plat::ColumnEh *, int> ranks;
-    QHash<QString, int> seen;
-    for (plat::ColumnEh *c : std::as_const(columns)) {
-        if (c->fieldName().isEmpty())
-            continue;
-        const auto it = entries.constFind(columnName(c, seen));
-        if (it == entries.constEnd())
-            continue;
-        if (it->width > 0)
-            c->setWidth(plat::Screen::scaled(it->width));
-        c->setVisible(it->visible);
-        ranks.insert(c, it->rank);
-    }
-    if (!columns.isEmpty() && std::none_of(columns.cbegin(), columns.cend(), [](const plat::ColumnEh *c) { return c->visible(); }))
-        columns.constFirst()->setVisible(true);
-
-    // Order, behind the frozen columns: a column the layout does not name stays after the
-    // one before it.
-    const int frozen = std::clamp(Grid.frozenCols(), 0, int(columns.size()));
-    struct Place {
-        plat::ColumnEh *column;
-        double rank;
-    };
-    QList<Place> movable;
-    double last = -1;
-    for (int i = frozen; i < columns.size(); ++i) {
-        const auto it = ranks.constFind(columns[i]);
-        if (it != ranks.constEnd())
-            last = *it;
-        movable.append({columns[i], it != ranks.constEnd() ? double(*it) : last + 0.5});
-    }
-    std::stable_sort(movable.begin(), movable.end(), [](const Place &a, const Place &b) { return a.rank < b.rank; });
-    for (int i = 0; i < movable.size(); ++i)
-        movable[i].column->setIndex(frozen + i);
-
-    // The sort markers.
     TColumnLayoutSort sort{layout.value(SortKey).toString(), layout.value(DescendingKey).toBool()};
     bool found = false;
-    for (plat::ColumnEh *c : Grid.columns()->list()) {
+    for (plat::ColumnEh *c : all) {
         const bool sorts = !found && !sort.field.isEmpty() && c->fieldName().compare(sort.field, Qt::CaseInsensitive) == 0;
         found = found || sorts;
         c->title()->setSortMarker(sorts ? (sort.descending ? plat::SortMarker::Down : plat::SortMarker::Up)

@@ -1,12 +1,9 @@
 #pragma once
 // A grid's column layout as text, to keep it between sessions: each column's width,
-// visibility and place, and the column that sorts with its direction. Columns are known
-// by their field names, so a layout fits a window whose columns changed since: columns it
-// does not name keep their place after the one before them, names without a column are
-// passed over. Widths are kept at 96 dots per inch and scaled to the screen.
-//
-// The frozen leading columns (the selection column among them) keep their places: they
-// are not the operator's to move.
+// visibility and place (the grid's column layout), and the column that sorts with its
+// direction. Columns are known by their field names, so a layout fits a window whose
+// columns changed since: columns it does not name keep their places, names without a
+// column are passed over. Widths are kept at 96 dots per inch and scaled to the screen.
 
 #include <QString>
 

@@ -124,6 +124,10 @@ void TBaseListFrame::SetCopyRowsEnabled(bool v)
     UpdateFeatureItems();
 }
 
+bool TBaseListFrame::ColMoveEnabled() const { return m_DBGridEh1->columnMoving(); }
+
+void TBaseListFrame::SetColMoveEnabled(bool v) { m_DBGridEh1->setColumnMoving(v); }
+
 void TBaseListFrame::acFeatureUpdate(QObject *Sender)
 {
     auto *a = qobject_cast<plat::Action *>(Sender);

@@ -26,6 +26,7 @@ void TBaseListFrame::SetMultiSelect(bool v)
         plat::ColumnEh *column = FindColumn(SelectField, true);
         ApplyColumnSpec(column, u"Width=30;Title=选择;Checkbox=true;Index=0"_qs);
         column->onGetCellParams = {this, &TBaseListFrame::SelectCellParams};
+        column->setMovable(false); // stays first when the operator may move columns
         grid->onTitleClick = {this, &TBaseListFrame::SelectTitleClick};
         grid->onMouseDown = {this, &TBaseListFrame::GridMouseDown};
         // The same data columns stay frozen beside the new first column.

@@ -139,10 +139,10 @@ TEST_F(LayoutTest, AKeptLayoutFitsAWindowWhoseColumnsChanged)
         first.column(u"vc_zqjc")->setIndex(1);
         first.column(u"vc_zqdm")->setWidth(90);
     }
-    // When the changed window opens, the columns it shares keep their kept order and width,
-    // the new one stays after the column it follows, and the frozen one stays first.
+    // When the changed window opens, the columns it shares take their kept order and width
+    // in the places they have, and the new one keeps its place.
     Window second({u"l_id", u"vc_zqdm", u"en_new", u"vc_zqjc"});
-    EXPECT_EQ(second.layout(), u"l_id 60, vc_zqjc 60, vc_zqdm 90, en_new 60"_qs);
+    EXPECT_EQ(second.layout(), u"l_id 60, vc_zqjc 60, en_new 60, vc_zqdm 90"_qs);
 
     // A text that is no layout changes nothing; a layout hiding every column leaves one.
     plat::DBGridEh *grid = second.frame->DBGridEh1();

@@ -1,0 +1,125 @@
+// The totals row: the count and exact totals, after sorting, hiding, reloading and
+// selecting.
+
+#include "ListFrameFixture.h"
+
+#include "hostlibs/qxlib/TVariantList.h"
+#include "platform/ui/DBGridEh.h"
+
+#include <QTest>
+
+using namespace lftest;
+using duredoz::TBaseListFrame;
+
+namespace {
+
+// Amounts whose total a double cannot hold: 123,456,789,012,345.68 needs 17 digits.
+plat::RecordsetPtr holdings(const QList<QList<Variant>> &extra = {})
+{
+    QList<QList<Variant>> rows = {{1, u"600001"_qs, dec("123456789012345.6700"), 10},
+                                  {2, u"600002"_qs, dec("0.0050"), 20},
+                                  {3, u"600003"_qs, dec("0.0050"), Variant::null()},
+                                  {4, u"600004"_qs, Variant::null(), 5}};
+    rows.append(extra);
+    const plat::FieldInfo amount{u"en_cb"_qs, plat::FieldType::Decimal, 24, 4};
+    return makeRecordset({intField(u"l_id"_qs), textField(u"vc_zqdm"_qs), amount, intField(u"l_sl"_qs)}, rows);
+}
+
+// Given a shown frame over those holdings with totals of the amount and the quantity.
+class TotalsTest : public ShownFrameTest {
+protected:
+    void SetUp() override
+    {
+        ShownFrameTest::SetUp();
+        next = holdings();
+        ds->setRecordset(next);
+        ds->fieldByName(u"en_cb"_qs)->setDisplayFormat(u",##0.00"_qs);
+        frame->DBGridEh1()->columns()->clear(); // the window's own columns, which reloads keep
+        for (const char16_t *f : {u"l_id", u"vc_zqdm", u"en_cb", u"l_sl"})
+            frame->DBGridEh1()->columns()->add()->setFieldName(QString::fromUtf16(f));
+        frame->SetOnRefresh(duredoz::TRefreshEvent([this](plat::DataSet *&d) {
+            d->setRecordset(next);
+            d->fieldByName(u"en_cb"_qs)->setDisplayFormat(u",##0.00"_qs);
+        }));
+        frame->SetSortEnabled(true);
+        frame->SetTotalFields(u"en_cb;l_sl"_qs);
+        frame->SetTotalsEnabled(true);
+    }
+
+    plat::ColumnEh *column(const QString &field) const { return frame->FindColumn(field, false); }
+
+    // The footer row's texts under the visible columns: "共 4 条|600001|...".
+    QString footer(int row) const
+    {
+        QStringList texts;
+        for (const plat::ColumnEh *c : frame->DBGridEh1()->visibleColumns())
+            texts << c->fieldName() + u'=' + c->footerText(row);
+        return texts.join(u'|');
+    }
+
+    // The footer row reads `expected` once the grid has painted (within two seconds).
+    void expectFooter(int row, const QString &expected) const
+    {
+        (void)QTest::qWaitFor([&] { return footer(row) == expected; }, 2000);
+        EXPECT_EQ(footer(row), expected);
+    }
+
+    plat::RecordsetPtr next;
+};
+
+} // namespace
+
+TEST_F(TotalsTest, CountAndExactTotalsFollowSortHideAndReload)
+{
+    plat::DBGridEh *grid = frame->DBGridEh1();
+    EXPECT_EQ(grid->footerRowCount(), 1);
+    const QString all = u"l_id=共 4 条|vc_zqdm=|en_cb=123,456,789,012,345.68|l_sl=35"_qs;
+    expectFooter(0, all);
+    EXPECT_FALSE(grid->footerCellRect(column(u"en_cb"_qs)).isEmpty());
+
+    // Sorting moves rows, not totals.
+    frame->GridTitleBtnClick(grid, column(u"en_cb"_qs)->index(), column(u"en_cb"_qs));
+    QTest::qWait(20);
+    EXPECT_EQ(footer(0), all);
+
+    // The count goes with the first shown column that has no total; a hidden total hides.
+    column(u"l_id"_qs)->setVisible(false);
+    column(u"l_sl"_qs)->setVisible(false);
+    expectFooter(0, u"vc_zqdm=共 4 条|en_cb=123,456,789,012,345.68"_qs);
+    column(u"l_sl"_qs)->setVisible(true);
+
+    // A reload with other rows sums again.
+    next = holdings({{5, u"600005"_qs, dec("-0.0100"), -40}});
+    frame->RefreshCurrent();
+    expectFooter(0, u"vc_zqdm=共 5 条|en_cb=123,456,789,012,345.67|l_sl=-5"_qs);
+
+    frame->SetTotalsEnabled(false);
+    EXPECT_EQ(grid->footerRowCount(), 0);
+    EXPECT_EQ(column(u"vc_zqdm"_qs)->footerText(0), QString());
+}
+
+TEST_F(TotalsTest, SelectedRowsHaveTheirOwnRowUnderTheTotals)
+{
+    plat::DBGridEh *grid = frame->DBGridEh1();
+    ds->setRecNo(2);
+    frame->SetMultiSelect(true); // selects row 2, the current one
+    EXPECT_TRUE(QTest::qWaitFor([grid] { return grid->footerRowCount() == 2; }, 2000));
+    expectFooter(1, u"_Select=|l_id=选中 1 条|vc_zqdm=|en_cb=0.01|l_sl=20"_qs);
+    EXPECT_EQ(footer(0), u"_Select=|l_id=共 4 条|vc_zqdm=|en_cb=123,456,789,012,345.68|l_sl=35"_qs);
+
+    // Select all by the check-box column's title, then clear.
+    plat::ColumnEh *select = column(u"_Select"_qs);
+    frame->SelectTitleClick(grid, select); // clears
+    expectFooter(1, u"_Select=|l_id=选中 0 条|vc_zqdm=|en_cb=0.00|l_sl=0"_qs);
+    frame->SelectTitleClick(grid, select); // selects every row
+    expectFooter(1, u"_Select=|l_id=选中 4 条|vc_zqdm=|en_cb=123,456,789,012,345.68|l_sl=35"_qs);
+
+    // A reload drops the selected keys that are gone.
+    next = holdings();
+    next->setFilter(u"l_id <= 2"_qs);
+    frame->RefreshCurrent();
+    expectFooter(1, u"_Select=|l_id=选中 2 条|vc_zqdm=|en_cb=123,456,789,012,345.68|l_sl=30"_qs);
+
+    frame->SetMultiSelect(false);
+    EXPECT_TRUE(QTest::qWaitFor([grid] { return grid->footerRowCount() == 1; }, 2000));
+}
