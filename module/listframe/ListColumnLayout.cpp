@@ -7,6 +7,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
+
 
 namespace duredoz {
 
@@ -53,12 +55,25 @@ TColumnLayoutSort RestoreColumnLayout(plat::DBGridEh &Grid, const QString &Layou
         return {};
     const QJsonObject layout = doc.object();
 
+    // The frozen columns keep their places (the operator cannot move them either); they
+    // take their widths and visibility.
+    const QList<plat::ColumnEh *> frozen = Grid.visibleColumns().mid(0, qMax(0, Grid.frozenCols()));
     QList<plat::ColumnLayoutEh> columns;
     for (const QJsonValue &v : layout.value(ColumnsKey).toArray()) {
         const QJsonObject o = v.toObject();
         const int width = o.value(WidthKey).toInt(-1);
-        columns.append({o.value(FieldKey).toString(), width > 0 ? plat::Screen::scaled(width) : -1,
-                        o.value(VisibleKey).toBool(true)});
+        const plat::ColumnLayoutEh c{o.value(FieldKey).toString(), width > 0 ? plat::Screen::scaled(width) : -1,
+                                     o.value(VisibleKey).toBool(true)};
+        const auto pinned = std::find_if(frozen.cbegin(), frozen.cend(), [&c](const plat::ColumnEh *f) {
+            return f->fieldName().compare(c.fieldName, Qt::CaseInsensitive) == 0;
+        });
+        if (pinned == frozen.cend()) {
+            columns.append(c);
+        } else {
+            if (c.width >= 0)
+                (*pinned)->setWidth(c.width);
+            (*pinned)->setVisible(c.visible);
+        }
     }
     Grid.setColumnLayout(columns);
     // A list shows at least one column, as the column menu keeps one.

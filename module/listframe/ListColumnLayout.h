@@ -3,7 +3,8 @@
 // visibility and place (the grid's column layout), and the column that sorts with its
 // direction. Columns are known by their field names, so a layout fits a window whose
 // columns changed since: columns it does not name keep their places, names without a
-// column are passed over. Widths are kept at 96 dots per inch and scaled to the screen.
+// column are passed over. The frozen columns keep their places. Widths are kept at 96 dots
+// per inch and scaled to the screen.
 
 #include <QString>
 

@@ -7,7 +7,10 @@
 #include "platform/ui/Action.h"
 #include "platform/ui/UserSettings.h"
 
+#include <QApplication>
 #include <QHash>
+#include <QHeaderView>
+#include <QTest>
 
 using namespace lftest;
 using duredoz::TBaseListFrame;
@@ -86,6 +89,23 @@ const QString Designed = u"l_id 60, vc_zqdm 60, vc_zqjc 60, l_sl 60"_qs;
 
 class LayoutTest : public ::testing::Test {
 protected:
+    // Drags a column's title onto the near half of another's, as the operator does.
+    static void dragTitle(plat::DBGridEh *grid, int column, int onto)
+    {
+        auto centre = [grid](int c) {
+            return QPoint(grid->viewport()->geometry().left() + grid->columnViewportPosition(c) + grid->columnWidth(c) / 2,
+                          grid->horizontalHeader()->geometry().center().y());
+        };
+        const QPoint from = centre(column);
+        const QPoint to = centre(onto) - QPoint(grid->columnWidth(onto) / 4, 0);
+        QWidget *header = grid->childAt(from);
+        ASSERT_NE(header, nullptr);
+        QTest::mousePress(header, Qt::LeftButton, Qt::NoModifier, header->mapFrom(grid, from));
+        for (int i = 1; i <= 4; ++i)
+            QTest::mouseMove(header, header->mapFrom(grid, from + (to - from) * i / 4));
+        QTest::mouseRelease(header, Qt::LeftButton, Qt::NoModifier, header->mapFrom(grid, to));
+    }
+
     MemorySettings settings;
     plat::UserSettingsInstallation installed{&settings};
 };
@@ -168,4 +188,26 @@ TEST_F(LayoutTest, WithoutAKeyOrAStoreNothingIsKept)
         noStore.column(u"vc_zqdm")->setWidth(99);
     }
     EXPECT_TRUE(settings.values.isEmpty());
+}
+
+TEST_F(LayoutTest, DraggedTitlesMoveColumnsButNotTheSelectionColumn)
+{
+    {
+        Window first;
+        plat::DBGridEh *grid = first.frame->DBGridEh1();
+        grid->setFrozenCols(0);
+        first.frame->SetMultiSelect(true);
+        first.frame->SetColMoveEnabled(true);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(first.form.get()));
+        QApplication::processEvents();
+
+        dragTitle(grid, first.column(u"l_sl")->index(), first.column(u"l_id")->index());
+        EXPECT_EQ(first.layout(), u"_Select 30, l_sl 60, l_id 60, vc_zqdm 60, vc_zqjc 60"_qs);
+        dragTitle(grid, first.column(u"_Select")->index(), first.column(u"vc_zqjc")->index());
+        dragTitle(grid, first.column(u"vc_zqjc")->index(), first.column(u"_Select")->index());
+        EXPECT_EQ(first.layout(), u"_Select 30, vc_zqjc 60, l_sl 60, l_id 60, vc_zqdm 60"_qs)
+            << "the selection column stays first";
+    }
+    Window second;
+    EXPECT_EQ(second.layout(), u"l_id 60, vc_zqjc 60, l_sl 60, vc_zqdm 60"_qs) << "as moved, without the selection column";
 }
