@@ -9,6 +9,7 @@
 #include "fundhost/DemoData.h"
 #include "fundhost/FundServices.h"
 #include "fundhost/app/HostSettings.h"
+#include "fundhost/app/UserSettingsFile.h"
 #include "fundhost/app/MainWindow.h"
 #include "fundhost/app/Screenshot.h"
 #include "hostlibs/qxfa/BusinessService.h"
@@ -191,6 +192,8 @@ int main(int argc, char **argv)
     std::optional<plat::WaitCursor> waiting; // while a call waits for another writer
     std::unique_ptr<FundServices> services;
     std::optional<qxfa::ServiceInstallation> installation;
+    std::optional<UserSettingsFile> userSettings;
+    std::optional<plat::UserSettingsInstallation> userSettingsInstallation;
     plat::Application app;
     app.setTitle(kTitle);
 
@@ -236,6 +239,9 @@ int main(int argc, char **argv)
             waiting.reset();
     });
     installation.emplace(services.get());
+    // The list windows' column layouts and the like, per user.
+    userSettings.emplace(iniFile, services->userCode());
+    userSettingsInstallation.emplace(&*userSettings);
 
     const FormCombiAdjustProc formCombiAdjust = resolvePlugin(&error);
     if (!formCombiAdjust)
