@@ -178,12 +178,19 @@ JournalWindow::JournalWindow(QObject *owner) : plat::Form(owner)
     m_journalFrame->setObjectName(QStringLiteral("JournalFrame"));
     m_linesFrame = new duredoz::TBaseListFrame(this);
     m_linesFrame->setObjectName(QStringLiteral("LinesFrame"));
+    // What operators expect of every list: exporting it and copying rows (the tool bar
+    // exports the journal), then totals and kept columns once the columns are made.
+    for (duredoz::TBaseListFrame *f : {m_journalFrame, m_linesFrame}) {
+        f->SetExportEnabled(true);
+        f->SetCopyRowsEnabled(true);
+    }
 
     m_toolBar = new plat::ToolBar(this);
     m_toolBar->setObjectName(QStringLiteral("ToolBar1"));
     m_toolBar->setImages(m_journalFrame->ImageList());
     for (plat::Action *a : {m_journalFrame->acRefresh(), m_journalFrame->acOpen(), m_journalFrame->acVerify(),
-                            m_journalFrame->acUnVerify(), m_journalFrame->acUndo(), m_journalFrame->acFind()})
+                            m_journalFrame->acUnVerify(), m_journalFrame->acUndo(), m_journalFrame->acFind(),
+                            m_journalFrame->acExport()})
         m_toolBar->addButton(QString(), a);
     m_toolBar->addSeparator(8);
     m_toolBar->addButton(QString(), m_journalFrame->acClose());
@@ -285,6 +292,10 @@ void JournalWindow::buildJournalFrame()
     f->acUnVerify()->setOnUpdate(plat::Action::Handler(this, &JournalWindow::updateUnVerify));
     f->acUndo()->setOnUpdate(plat::Action::Handler(this, &JournalWindow::updateUndo));
     f->DBGridEh1()->installEventFilter(new FrontOnFocus(f, this));
+    f->SetTotalFields(QStringLiteral("l_lines"));
+    f->SetTotalsEnabled(true);
+    f->SetColMoveEnabled(true);
+    f->SetLayoutKey(QStringLiteral("JournalWindow/Journal"));
 }
 
 void JournalWindow::buildLinesFrame()
@@ -301,6 +312,10 @@ void JournalWindow::buildLinesFrame()
     setCaptionsFrom(f, QStringLiteral("l_tzlx"), QStringLiteral("投资类型"));
     f->SetOnRefresh(duredoz::TRefreshEvent(this, &JournalWindow::loadLines));
     f->DBGridEh1()->installEventFilter(new FrontOnFocus(f, this));
+    f->SetTotalFields(QStringLiteral("EN_QUANTITY,en_ybcb,en_yblx,en_ybzyj,en_ybgzzz,en_value"));
+    f->SetTotalsEnabled(true);
+    f->SetColMoveEnabled(true);
+    f->SetLayoutKey(QStringLiteral("JournalWindow/Lines"));
     m_linesCaption->setText(QStringLiteral("调出明细：在上面的列表中双击或按 Enter 查看一笔调出的明细"));
 }
 

@@ -8,6 +8,7 @@
 #include "tests/fundhost/FundhostFixture.h"
 
 #include "fundhost/app/JournalWindow.h"
+#include "fundhost/app/UserSettingsFile.h"
 #include "hostlibs/qxfa/BusinessService.h"
 #include "hostlibs/qxlib/TVariantList.h"
 #include "hostlibs/qxlib/TqxComboBoxValue.h"
@@ -21,9 +22,12 @@
 #include "platform/ui/DBGridEh.h"
 #include "platform/ui/DatePicker.h"
 #include "platform/ui/ToolBar.h"
+#include "platform/ui/UserSettings.h"
 #include "tests/support/ModalAnswerer.h"
 
 #include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QLabel>
 #include <QTest>
 #include <QTreeWidgetItemIterator>
@@ -338,4 +342,62 @@ TEST_F(JournalWindowTest, AgreesWithTheAdjustmentWindow)
     ASSERT_TRUE(answers.waitDone());
     EXPECT_EQ(messages(answers).size(), seenBefore) << messages(answers).join(u'\n').toStdString();
     EXPECT_EQ(flags(), QString(transferred.size(), u'0'));
+}
+
+// The list features every list of this host has: totals, export, copying rows, moved
+// columns, and columns kept per user in the host's users' settings file.
+TEST_F(JournalWindowTest, ListsCountTotalExportAndKeepTheirColumnsPerUser)
+{
+    QTemporaryDir dir;
+    fundhost::app::UserSettingsFile store(dir.filePath(QStringLiteral("fundhost.ini")), QStringLiteral("admin"));
+    plat::UserSettingsInstallation installed(&store);
+    const qint64 t101 = transfer(*m_svc, QStringLiteral("ZH101"));
+    transfer(*m_svc, QStringLiteral("ZH102"));
+    JournalWindow *w = openWindow();
+    duredoz::TBaseListFrame *journal = w->journalFrame();
+    duredoz::TBaseListFrame *lines = w->linesFrame();
+    for (duredoz::TBaseListFrame *f : {journal, lines}) {
+        EXPECT_TRUE(f->ExportEnabled());
+        EXPECT_TRUE(f->CopyRowsEnabled());
+        EXPECT_TRUE(f->TotalsEnabled());
+        EXPECT_TRUE(f->ColMoveEnabled());
+        EXPECT_FALSE(f->LayoutKey().isEmpty());
+    }
+    EXPECT_TRUE(std::ranges::any_of(w->toolBar()->buttons(), [&](plat::ToolButton *b) { return b->action() == journal->acExport(); }));
+
+    // The journal's count and number of lines; then the lines of ZH101 and their totals.
+    qint64 lineCount = 0;
+    for (int r = 1; r <= w->journal()->recordCount(); ++r)
+        lineCount += w->journal()->fieldByName(QStringLiteral("l_lines"))->valueAt(r).toInt64();
+    auto footerOf = [](duredoz::TBaseListFrame *f, const char *field) {
+        return f->FindColumn(QString::fromLatin1(field), false)->footerText(0);
+    };
+    const QString countCell = journal->DBGridEh1()->visibleColumns().at(1)->fieldName(); // after the check boxes
+    EXPECT_TRUE(QTest::qWaitFor([&] { return footerOf(journal, "l_lines") == QString::number(lineCount); }, 2000));
+    EXPECT_EQ(journal->FindColumn(countCell, false)->footerText(0), QStringLiteral("共 2 条"));
+    select(w, t101);
+    press(w, journal->acOpen());
+    plat::Decimal value;
+    for (int r = 1; r <= w->lines()->recordCount(); ++r)
+        value = value + w->lines()->recordset()->valueAt(r, w->lines()->recordset()->fieldIndex(u"en_value")).toDecimal();
+    const QString total = w->lines()->fieldByName(QStringLiteral("en_value"))->format(plat::Variant(value));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return footerOf(lines, "en_value") == total; }, 2000)) << total.toStdString();
+
+    // Exported as shown: the titles and the two transfers.
+    const QString csv = dir.filePath(QStringLiteral("journal.csv"));
+    const duredoz::TExportResult r = journal->ExportToFile(csv, false);
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    EXPECT_EQ(r.rows, 2);
+
+    // A widened column is as wide in the next window, and "恢复默认列" puts it back.
+    plat::ColumnEh *code = journal->FindColumn(QStringLiteral("vc_zhbm"), false);
+    const int designed = code->width();
+    code->setWidth(designed + 100);
+    w->close();
+    EXPECT_TRUE(QFileInfo::exists(dir.filePath(QStringLiteral("fundhost.users.ini"))));
+    JournalWindow *again = openWindow();
+    plat::ColumnEh *kept = again->journalFrame()->FindColumn(QStringLiteral("vc_zhbm"), false);
+    EXPECT_EQ(kept->width(), designed + 100);
+    again->journalFrame()->acDefaultColumns()->execute();
+    EXPECT_EQ(kept->width(), designed);
 }
