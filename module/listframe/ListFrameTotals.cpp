@@ -14,6 +14,7 @@
 #include "platform/ui/DBGridEh.h"
 
 #include <QEvent>
+#include <QFontMetrics>
 #include <QPointer>
 
 #include <vector>
@@ -190,8 +191,9 @@ void TBaseListFrame::UpdateTotals()
     }
     t.columnsSeen = shown;
 
-    // The texts: the count under the first shown column that has a field and no total,
-    // each total under its field's columns in the field's display format.
+    // The texts: the count under the first shown column of the window's own that has a
+    // field, no total and room for it (else under the first such column), each total under
+    // its field's columns in the field's display format.
     auto totalIndex = [&t](const plat::ColumnEh *c) {
         for (int i = 0; i < t.fields.size(); ++i) {
             if (c->fieldName().compare(t.fields[i], Qt::CaseInsensitive) == 0)
@@ -199,9 +201,18 @@ void TBaseListFrame::UpdateTotals()
         }
         return -1;
     };
+    const QString countText = u"共 %1 条"_qs.arg(t.rows);
+    const QString selectedText = u"选中 %1 条"_qs.arg(t.selectedRows);
+    const QFontMetrics metrics(grid->footerFont());
+    const int needed = qMax(metrics.horizontalAdvance(countText), metrics.horizontalAdvance(selectedText)) + 6;
     const plat::ColumnEh *countColumn = nullptr;
     for (const plat::ColumnEh *c : grid->visibleColumns()) {
-        if (c->field() && totalIndex(c) < 0) {
+        const bool frames = QStringList{SelectField, StatusField, MakerField, VerifierField}.contains(c->fieldName(), Qt::CaseInsensitive);
+        if (!c->field() || frames || totalIndex(c) >= 0)
+            continue;
+        if (!countColumn)
+            countColumn = c;
+        if (c->width() >= needed) {
             countColumn = c;
             break;
         }
@@ -209,8 +220,8 @@ void TBaseListFrame::UpdateTotals()
     for (plat::ColumnEh *c : grid->columns()->list()) {
         QString texts[2];
         if (c == countColumn && open) {
-            texts[0] = u"共 %1 条"_qs.arg(t.rows);
-            texts[1] = u"选中 %1 条"_qs.arg(t.selectedRows);
+            texts[0] = countText;
+            texts[1] = selectedText;
         } else if (const int i = totalIndex(c); i >= 0 && open) {
             const plat::Field *f = c->field();
             auto text = [f](const Total &total) {

@@ -372,9 +372,8 @@ TEST_F(JournalWindowTest, ListsCountTotalExportAndKeepTheirColumnsPerUser)
     auto footerOf = [](duredoz::TBaseListFrame *f, const char *field) {
         return f->FindColumn(QString::fromLatin1(field), false)->footerText(0);
     };
-    const QString countCell = journal->DBGridEh1()->visibleColumns().at(1)->fieldName(); // after the check boxes
     EXPECT_TRUE(QTest::qWaitFor([&] { return footerOf(journal, "l_lines") == QString::number(lineCount); }, 2000));
-    EXPECT_EQ(journal->FindColumn(countCell, false)->footerText(0), QStringLiteral("共 2 条"));
+    EXPECT_EQ(footerOf(journal, "l_id"), QStringLiteral("共 2 条")) << "under the first column of the journal's own";
     select(w, t101);
     press(w, journal->acOpen());
     plat::Decimal value;
