@@ -149,10 +149,12 @@ QString StringList::delimitedText() const
 {
     if (m_items.size() == 1 && m_items.first().isEmpty())
         return QString(2, m_quote);
+    // A blank delimiter is read as blanks around items, so an empty item needs its quotes.
+    const bool blankDelimiter = isBlank(m_delimiter);
     QString out;
     for (int i = 0; i < m_items.size(); ++i) {
         const QString &s = m_items.at(i);
-        bool needsQuotes = false;
+        bool needsQuotes = blankDelimiter && s.isEmpty();
         for (QChar c : s) {
             if (isBlank(c) || c == m_delimiter || c == m_quote) {
                 needsQuotes = true;

@@ -41,7 +41,8 @@ public:
     // U+0020); double quotes group a text that holds delimiters or blanks, a doubled quote
     // inside stands for one. Two delimiters in a row give an empty item. Replaces the items.
     void setDelimitedText(const QString &text);
-    // Writing: items joined by the delimiter, quoted when they hold a delimiter, blank or quote.
+    // Writing: items joined by the delimiter, quoted when they hold a delimiter, blank or
+    // quote, and empty ones too when the delimiter is a blank.
     QString delimitedText() const;
     void setCommaText(const QString &text); // with ',' as delimiter
     QString commaText() const;

@@ -53,6 +53,20 @@ TEST(StringList, WritesWhatItReads)
     EXPECT_EQ(back.items(), list.items());
 }
 
+TEST(StringList, EmptyItemsSurviveABlankDelimiter)
+{
+    // A blank delimiter reads as blanks between items: empty items must come back quoted.
+    const QStringList items{QString(), u"a"_qs, QString(), QString(), u"b c"_qs, QString()};
+    for (const QChar delimiter : {QChar(u' '), QChar(u'\n'), QChar(u'\t'), QChar(u',')}) {
+        StringList list(items);
+        list.setDelimiter(delimiter);
+        StringList back;
+        back.setDelimiter(delimiter);
+        back.setDelimitedText(list.delimitedText());
+        EXPECT_EQ(back.items(), items) << list.delimitedText().toStdString();
+    }
+}
+
 TEST(StringList, LinesAndCaseInsensitiveLookup)
 {
     StringList list;
