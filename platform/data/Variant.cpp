@@ -732,7 +732,8 @@ double toDayNumber(const QDateTime &dt)
 
 QDateTime fromDayNumber(double day)
 {
-    if (!std::isfinite(day))
+    // Beyond some hundred million years no date is meant, and the day count would overflow.
+    if (!std::isfinite(day) || std::fabs(day) > 1e11)
         return QDateTime();
     const double whole = std::trunc(day);
     qint64 ms = qint64(std::llround(std::fabs(day - whole) * 86400000.0));

@@ -143,6 +143,7 @@ size_t qHash(const Variant &v, size_t seed = 0);
 // Day numbers counted from 30 December 1899; the fraction is the time of day.
 double toDayNumber(const QDateTime &dt);
 double toDayNumber(const QDate &d);
+// An invalid QDateTime for a day that is no number or lies beyond 10^11 days.
 QDateTime fromDayNumber(double day);
 
 } // namespace plat

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using namespace plat;
 
 namespace {
@@ -147,6 +149,17 @@ TEST(DayNumbers, TimeRoundingUpToMidnightGoesToTheNextDay)
     EXPECT_EQ(fromDayNumber(10 + almost), QDateTime(QDate(1900, 1, 10), QTime(0, 0)));
     EXPECT_EQ(fromDayNumber(-1 - almost), QDateTime(QDate(1899, 12, 30), QTime(0, 0)));
     EXPECT_EQ(fromDayNumber(-almost), QDateTime(QDate(1899, 12, 31), QTime(0, 0)));
+}
+
+TEST(DayNumbers, FarBeyondAnyDateGiveAnInvalidValue)
+{
+    // Too large for a day count: an invalid date, with no integer overflow on the way.
+    for (const double day : {1e300, -1e300, 9.3e18, -9.3e18, 1e12, std::numeric_limits<double>::infinity(),
+                             std::numeric_limits<double>::quiet_NaN()}) {
+        EXPECT_FALSE(fromDayNumber(day).isValid()) << day;
+        EXPECT_TRUE(Variant::dateTime(day).toString().isEmpty()) << day;
+    }
+    EXPECT_TRUE(fromDayNumber(1e10).isValid()); // far, but still a day
 }
 
 } // namespace
