@@ -99,7 +99,13 @@ Cell convertCell(const FieldInfo &f, const Variant &v)
             c.d = d.units();
             break;
         }
-        case FieldType::Single: c.f = double(float(v.toDouble())); break;
+        case FieldType::Single: {
+            const double d = v.toDouble();
+            if (!fitsFloat(d))
+                fieldError(f, QStringLiteral("%1 is out of range").arg(v.debugText()));
+            c.f = double(float(d));
+            break;
+        }
         case FieldType::Double: c.f = v.toDouble(); break;
         case FieldType::Date: c.f = std::trunc(v.toDateTime()); break;
         case FieldType::Time: {
@@ -188,17 +194,6 @@ void Column::pushTextUtf8(const char *s, std::size_t n)
     if (chars.size() + n >= NoText)
         throw DataError(QStringLiteral("Text column holds more than 4 G characters"));
     const std::size_t start = chars.size();
-    const auto *bytes = reinterpret_cast<const unsigned char *>(s);
-    std::size_t ascii = 0;
-    while (ascii < n && bytes[ascii] < 0x80)
-        ++ascii;
-    if (ascii == n) { // the common case: codes, dates, flags
-        const std::size_t row = spans.size();
-        chars.insert(chars.end(), bytes, bytes + n);
-        spans.push_back({std::uint32_t(start), std::uint32_t(n)});
-        growBitmap(row + 1);
-        return;
-    }
     chars.resize(start + n); // UTF-16 never needs more units than UTF-8 has bytes
     char16_t *out = chars.data() + start;
     const auto *p = reinterpret_cast<const unsigned char *>(s);
@@ -268,9 +263,75 @@ void Column::push(const Cell &c)
     }
 }
 
+void Column::pushCopy(int from)
+{
+    if (isNull(from)) {
+        pushNull();
+        return;
+    }
+    const std::size_t r = std::size_t(from);
+    switch (kind) {
+    case Kind::Bool:
+    case Kind::Int: pushInt(ints[r]); break;
+    case Kind::Real: pushReal(reals[r]); break;
+    case Kind::Dec: pushDec(decUnits(from)); break;
+    case Kind::Text: {
+        const TextSpan sp = spans[r];
+        if (chars.size() + sp.length >= NoText)
+            throw DataError(QStringLiteral("Text column holds more than 4 G characters"));
+        chars.reserve(chars.size() + sp.length); // the copy reads the pool it grows
+        const std::size_t row = spans.size();
+        spans.push_back({std::uint32_t(chars.size()), sp.length});
+        chars.insert(chars.end(), chars.begin() + sp.start, chars.begin() + sp.start + sp.length);
+        growBitmap(row + 1);
+        break;
+    }
+    case Kind::Bin: pushBlob(QByteArray(blobs[r])); break;
+    }
+}
+
+bool Column::sameValue(int a, int b) const
+{
+    if (isNull(a) || isNull(b))
+        return isNull(a) == isNull(b);
+    const std::size_t x = std::size_t(a);
+    const std::size_t y = std::size_t(b);
+    switch (kind) {
+    case Kind::Bool:
+    case Kind::Int: return ints[x] == ints[y];
+    case Kind::Real: return reals[x] == reals[y] || (std::isnan(reals[x]) && std::isnan(reals[y]));
+    case Kind::Dec: return decUnits(a) == decUnits(b);
+    case Kind::Text: return text(a) == text(b);
+    case Kind::Bin: return blobs[x] == blobs[y];
+    }
+    return false;
+}
+
+void Column::raiseScale(int newScale)
+{
+    if (kind != Kind::Dec || newScale <= scale)
+        return;
+    Int128 factor = 1;
+    for (int i = scale; i < newScale; ++i)
+        factor *= 10;
+    const std::size_t n = size();
+    for (std::size_t r = 0; r < n; ++r) {
+        Int128 u = decUnits(int(r));
+        if (__builtin_mul_overflow(u, factor, &u))
+            throw DataError(QStringLiteral("values at %1 decimals do not fit the column").arg(newScale));
+        if (!isWide && (u > std::numeric_limits<qint64>::max() || u < std::numeric_limits<qint64>::min()))
+            widen();
+        if (isWide)
+            wide[r] = u;
+        else
+            ints[r] = qint64(u);
+    }
+    scale = newScale;
+}
+
 void Column::compactPool()
 {
-    std::vector<char16_t> fresh;
+    TextPool fresh;
     fresh.reserve(chars.size() - garbage);
     for (TextSpan &sp : spans) {
         const std::uint32_t start = std::uint32_t(fresh.size());
@@ -400,6 +461,20 @@ void Recordset::Storage::commitRow()
     ++live;
     deleted.push_back(0);
     ++generation;
+}
+
+void Recordset::Storage::commitHiddenRow()
+{
+    ++rows;
+    deleted.push_back(1);
+    ++generation;
+}
+
+void Recordset::Storage::setState(int row, RowState s)
+{
+    if (states.size() <= std::size_t(row))
+        states.resize(std::size_t(rows), RowState::Unchanged);
+    states[std::size_t(row)] = s;
 }
 
 } // namespace plat

@@ -4,8 +4,11 @@
 
 #include "platform/data/Recordset.h"
 
+#include <cmath>
 #include <cstdint>
 #include <limits>
+#include <memory>
+#include <unordered_map>
 #include <vector>
 
 namespace plat::detail {
@@ -28,6 +31,13 @@ inline bool integerInRange(FieldType t, qint64 v)
     case FieldType::UInt32: return v >= 0 && v <= qint64(std::numeric_limits<quint32>::max());
     default: return true;
     }
+}
+
+// Whether a double rounds to a finite float (infinities and NaN pass: a float has them).
+inline bool fitsFloat(double d)
+{
+    // Below 2^128 - 2^103 a double rounds to FLT_MAX at most.
+    return !(std::fabs(d) >= 0x1.ffffffp+127) || std::isinf(d);
 }
 
 // Whether units (at any scale) have at most `precision` digits; a precision outside 1..37
@@ -63,6 +73,24 @@ struct Cell {
 // Converts v to field f's storage form; DataError naming the field when it does not fit.
 Cell convertCell(const FieldInfo &f, const Variant &v);
 
+// Grows without zeroing first what is written over at once anyway.
+template <typename T>
+struct UninitAllocator : std::allocator<T> {
+    template <typename U>
+    struct rebind {
+        using other = UninitAllocator<U>;
+    };
+    UninitAllocator() = default;
+    template <typename U>
+    UninitAllocator(const UninitAllocator<U> &) noexcept {}
+    template <typename U>
+    void construct(U *p) noexcept { ::new (static_cast<void *>(p)) U; }
+    template <typename U, typename... A>
+    void construct(U *p, A &&...a) { ::new (static_cast<void *>(p)) U(std::forward<A>(a)...); }
+};
+
+using TextPool = std::vector<char16_t, UninitAllocator<char16_t>>;
+
 struct TextSpan {
     std::uint32_t start = 0;
     std::uint32_t length = 0;
@@ -79,7 +107,7 @@ struct Column {
     std::vector<double> reals;
     std::vector<Int128> wide;          // Dec once a value needs more than 64 bits
     bool isWide = false;
-    std::vector<char16_t> chars;
+    TextPool chars;
     std::vector<TextSpan> spans;
     std::size_t garbage = 0;           // pool characters no span refers to any more
     std::vector<QByteArray> blobs;
@@ -120,6 +148,12 @@ struct Column {
     void pushTextUtf8(const char *s, std::size_t n);
     void pushBlob(const QByteArray &b);
     void push(const Cell &c);
+    // Adds a copy of row `from`'s value.
+    void pushCopy(int from);
+    // Whether two rows hold the same value (Null equal to Null).
+    bool sameValue(int a, int b) const;
+    // Decimals only: keeps every value at a larger scale; DataError when one no longer fits.
+    void raiseScale(int newScale);
     void set(int row, const Cell &c);
 
     QStringView text(int row) const
@@ -149,9 +183,21 @@ struct Recordset::Storage {
     std::vector<std::uint8_t> deleted;   // per row
     quint64 generation = 0;              // bumped when rows are appended or deleted
 
+    // Unsaved changes that a document carried (rs:insert, rs:update, rs:delete), kept so
+    // that writing the record set gives them back. Changes made through the record set are
+    // immediate and not tracked.
+    enum class RowState : std::uint8_t { Unchanged, Inserted, Updated };
+    std::vector<RowState> states;           // per row; empty while no row has a state
+    std::unordered_map<int, int> originals; // updated row -> the row holding its original values
+    std::vector<int> deletions;             // rows holding the values of deleted rows
+
     explicit Storage(const QList<FieldInfo> &f);
     // Adds a row whose every column was pushed already.
     void commitRow();
+    // The same for a row that no view shows (an original or a deletion).
+    void commitHiddenRow();
+    void setState(int row, RowState s);
+    RowState state(int row) const { return std::size_t(row) < states.size() ? states[std::size_t(row)] : RowState::Unchanged; }
 };
 
 namespace detail {

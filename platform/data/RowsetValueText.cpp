@@ -41,13 +41,34 @@ std::optional<bool> parseBoolText(std::string_view v)
     return std::nullopt;
 }
 
-bool parseInt(std::string_view s, qint64 &out)
+namespace {
+
+// Without white space around and a leading '+' (but not "+-").
+std::string_view unsignedText(std::string_view s)
 {
     s = trimmed(s);
-    if (!s.empty() && s.front() == '+')
+    if (!s.empty() && s.front() == '+') {
         s.remove_prefix(1);
+        if (!s.empty() && s.front() == '-')
+            return {};
+    }
+    return s;
+}
+
+} // namespace
+
+bool parseInt(std::string_view s, qint64 &out)
+{
+    s = unsignedText(s);
     const auto r = std::from_chars(s.data(), s.data() + s.size(), out);
-    return r.ec == std::errc() && r.ptr == s.data() + s.size() && !s.empty();
+    return !s.empty() && r.ec == std::errc() && r.ptr == s.data() + s.size();
+}
+
+bool parseUInt(std::string_view s, quint64 &out)
+{
+    s = unsignedText(s);
+    const auto r = std::from_chars(s.data(), s.data() + s.size(), out);
+    return !s.empty() && r.ec == std::errc() && r.ptr == s.data() + s.size();
 }
 
 bool parseReal(std::string_view s, double &out)
@@ -91,8 +112,10 @@ bool parseDecimal(std::string_view s, int scale, Int128 &out)
                 }
                 ++frac;
             }
-            if (units > (Int128(1) << 120))
-                return false;
+            if (units > (Int128(1) << 120)) { // near the limit: the general path decides
+                simple = false;
+                break;
+            }
             units = units * 10 + (c - '0');
         } else if (c == '.' && !point) {
             point = true;
@@ -223,24 +246,29 @@ bool parseGuid(std::string_view s, QString &out)
 
 bool parseHex(std::string_view s, QByteArray &out)
 {
-    s = trimmed(s);
-    if (s.size() % 2)
-        return false;
-    out.resize(qsizetype(s.size() / 2));
     auto nib = [](char c) -> int {
         if (c >= '0' && c <= '9') return c - '0';
         if (c >= 'a' && c <= 'f') return c - 'a' + 10;
         if (c >= 'A' && c <= 'F') return c - 'A' + 10;
         return -1;
     };
-    for (std::size_t i = 0; i < s.size(); i += 2) {
-        const int hi = nib(s[i]);
-        const int lo = nib(s[i + 1]);
-        if (hi < 0 || lo < 0)
+    out.clear();
+    out.reserve(qsizetype(s.size() / 2));
+    int high = -1;
+    for (const char c : s) {
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\r')
+            continue;
+        const int v = nib(c);
+        if (v < 0)
             return false;
-        out[qsizetype(i / 2)] = char(hi * 16 + lo);
+        if (high < 0) {
+            high = v;
+        } else {
+            out.append(char(high * 16 + v));
+            high = -1;
+        }
     }
-    return true;
+    return high < 0;
 }
 
 bool parseBase64(std::string_view s, QByteArray &out)
@@ -314,9 +342,13 @@ void appendTime(Sink &out, qint64 ms)
     }
 }
 
-// Day number to whole days and milliseconds of the day, as the platform encodes them.
-void splitDay(double v, qint64 &days, qint64 &ms)
+bool splitDay(double v, qint64 &days, qint64 &ms)
 {
+    // The years the format's dates have four digits for, as the reader takes them.
+    static const qint64 first = QDate(1, 1, 1).toJulianDay() - QDate(1899, 12, 30).toJulianDay();
+    static const qint64 last = QDate(9999, 12, 31).toJulianDay() - QDate(1899, 12, 30).toJulianDay();
+    if (!(v > double(first) - 1 && v < double(last) + 1))
+        return false; // NaN too
     const double whole = std::trunc(v);
     ms = qint64(std::llround(std::fabs(v - whole) * 86400000.0));
     days = qint64(whole);
@@ -324,9 +356,9 @@ void splitDay(double v, qint64 &days, qint64 &ms)
         ms -= 86400000;
         days += 1;
     }
+    return days >= first && days <= last;
 }
 
-// UTF-16 to UTF-8 with the escapes an attribute value needs.
 void appendEscaped(Sink &out, QStringView s)
 {
     out.reserve(std::size_t(s.size()) * 6); // the longest form of one unit: "&quot;"
@@ -336,6 +368,11 @@ void appendEscaped(Sink &out, QStringView s)
     auto put = [&o](const char *text, int n) {
         std::memcpy(o, text, std::size_t(n));
         o += n;
+    };
+    auto refuse = [&](char32_t c) {
+        out.cursor() = o;
+        throw DataError(QStringLiteral("the text holds U+%1, which XML cannot carry")
+                            .arg(QStringLiteral("%1").arg(uint(c), 4, 16, QLatin1Char('0')).toUpper()));
     };
     while (p < end) {
         char32_t c = *p++;
@@ -352,7 +389,10 @@ void appendEscaped(Sink &out, QStringView s)
             case '"': put("&quot;", 6); continue;
             default: break;
             }
-            // Control characters as references, so that a parser keeps them.
+            // Tab and line ends as references, which keep them as they are; XML 1.0 has no
+            // form at all for the other control characters.
+            if (c != '\t' && c != '\n' && c != '\r')
+                refuse(c);
             *o++ = '&';
             *o++ = '#';
             if (c >= 10)
@@ -363,8 +403,8 @@ void appendEscaped(Sink &out, QStringView s)
         }
         if (c >= 0xD800 && c < 0xDC00 && p < end && *p >= 0xDC00 && *p < 0xE000) {
             c = 0x10000 + ((c - 0xD800) << 10) + (*p++ - 0xDC00);
-        } else if (c >= 0xD800 && c < 0xE000) {
-            c = 0xFFFD; // a lone surrogate has no UTF-8 form
+        } else if ((c >= 0xD800 && c < 0xE000) || c >= 0xFFFE) {
+            refuse(c); // a lone surrogate has no UTF-8 form; U+FFFE and U+FFFF are no characters
         }
         if (c < 0x800) {
             *o++ = char(0xC0 | (c >> 6));
@@ -404,7 +444,9 @@ void appendColumnValue(Sink &out, const Column &c, int row)
             break;
         }
         qint64 days = 0, ms = 0;
-        splitDay(v, days, ms);
+        if (!splitDay(v, days, ms))
+            throw DataError(QStringLiteral("%1 is not a date of the years 1 to 9999, the ones the format carries")
+                                .arg(Variant::dateTime(v).debugText()));
         if (c.type != FieldType::Time)
             appendDate(out, days);
         if (c.type == FieldType::DateTime)

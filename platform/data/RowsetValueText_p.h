@@ -23,7 +23,9 @@ std::string_view trimmed(std::string_view s);
 // ---- parsers: false when the text is no value of the type ----
 
 std::optional<bool> parseBoolText(std::string_view v);
+// Integers: an optional sign and digits, nothing else (no fraction, no exponent).
 bool parseInt(std::string_view s, qint64 &out);
+bool parseUInt(std::string_view s, quint64 &out);
 bool parseReal(std::string_view s, double &out);
 // Decimal text to units at `scale`, rounding half away from zero.
 bool parseDecimal(std::string_view s, int scale, Int128 &out);
@@ -33,38 +35,58 @@ bool parseDatePart(std::string_view s, double &day);
 bool parseTimePart(std::string_view s, double &time);
 bool parseDateTime(std::string_view s, double &out);
 bool parseGuid(std::string_view s, QString &out);
+// Binary values may be broken across lines: white space inside them is skipped.
 bool parseHex(std::string_view s, QByteArray &out);
 bool parseBase64(std::string_view s, QByteArray &out);
 
-// Digits with at most `scale` decimals, as writers put exact numbers.
-inline bool fastDecimal(const char *p, int scale, Int128 &out)
+// Digits with at most `scale` decimals and 18 digits in all, as writers put exact numbers;
+// false for anything else (the general parser then decides).
+inline bool fastDecimal(const char *p, const char *end, int scale, Int128 &out)
 {
-    const bool neg = *p == '-';
+    const bool neg = p < end && *p == '-';
     if (neg)
         ++p;
     qint64 v = 0;
     int digits = 0;
-    for (; *p >= '0' && *p <= '9'; ++p) {
+    for (; p < end && *p >= '0' && *p <= '9'; ++p) {
         if (++digits > 18)
             return false;
         v = v * 10 + (*p - '0');
     }
     int frac = 0;
-    if (*p == '.') {
-        for (++p; *p >= '0' && *p <= '9'; ++p) {
+    if (p < end && *p == '.') {
+        for (++p; p < end && *p >= '0' && *p <= '9'; ++p) {
             if (++frac > scale || ++digits > 18)
                 return false;
             v = v * 10 + (*p - '0');
         }
     }
-    if (*p || digits == 0)
+    if (p != end || digits == 0)
         return false;
     Int128 u = v;
     for (; frac < scale; ++frac) {
         if (__builtin_mul_overflow(u, Int128(10), &u))
-            return false; // the general path reports it
+            return false;
     }
     out = neg ? -u : u;
+    return true;
+}
+
+// An optional minus and up to 18 digits, nothing else.
+inline bool fastInt(const char *p, const char *end, qint64 &out)
+{
+    const bool neg = p < end && *p == '-';
+    if (neg)
+        ++p;
+    if (p == end || end - p > 18)
+        return false;
+    qint64 v = 0;
+    for (; p < end; ++p) {
+        if (*p < '0' || *p > '9')
+            return false;
+        v = v * 10 + (*p - '0');
+    }
+    out = neg ? -v : v;
     return true;
 }
 
@@ -154,11 +176,14 @@ void appendDecimal(Sink &out, Int128 units, int scale);
 void appendDate(Sink &out, qint64 days);
 // hh:mm:ss[.zzz] of milliseconds of the day.
 void appendTime(Sink &out, qint64 ms);
-// Day number to whole days and milliseconds of the day, as the platform encodes them.
-void splitDay(double v, qint64 &days, qint64 &ms);
-// UTF-16 to UTF-8 with the escapes an attribute value needs.
+// Day number to whole days and milliseconds of the day, as the platform encodes them; false
+// for a day outside the years 1 to 9999 (which the format cannot carry) or no number.
+bool splitDay(double v, qint64 &days, qint64 &ms);
+// UTF-16 to UTF-8 with the escapes an attribute value needs. DataError for a character that
+// XML cannot carry (controls other than tab and line ends, lone surrogates, U+FFFE/U+FFFF).
 void appendEscaped(Sink &out, QStringView s);
-// One non-null value of a column in its persisted form.
+// One non-null value of a column in its persisted form; DataError for a value the format
+// cannot carry (the caller names the field).
 void appendColumnValue(Sink &out, const Column &c, int row);
 
 } // namespace plat::detail

@@ -1,587 +1,532 @@
-// Reading rowset XML into a record set.
+// Reading rowset XML into a record set: one pass over the text, rows straight into the
+// columns, no document tree for the rows (only for the small schema part).
 
-#include "platform/data/PugiAttributeCursor_p.h"
-#include "platform/data/RowsetValueText_p.h"
+#include "platform/data/RowsetFields_p.h"
 #include "platform/data/RowsetXml.h"
 #include "platform/data/RowsetXml_p.h"
 
-#include <pugixml.hpp>
+#include <QStringDecoder>
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
+#include <memory>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <unordered_map>
+
+#include <malloc.h>
 
 namespace plat {
 
 namespace {
 
-constexpr std::string_view NsSchema = "uuid:BDC6E3F0-6DA3-11d1-A2A3-00AA00C14882";
-constexpr std::string_view NsDataType = "uuid:C2F41010-65B3-11d1-A29F-00AA00C14882";
-constexpr std::string_view NsRowset = "urn:schemas-microsoft-com:rowset";
-constexpr std::string_view NsRow = "#RowsetSchema";
-
 using namespace detail;
 
-// Namespace names compare without regard to case.
-bool sameUri(std::string_view a, std::string_view b) { return equalsNoCase(a, b); }
+// ---- the reader ----
 
-struct QName {
-    std::string_view prefix; // empty when unprefixed
-    std::string_view local;
+enum class RowKind { Current, Inserted, Original, Changes, Deleted };
+
+template <typename Ch>
+class Reader {
+public:
+    using View = std::basic_string_view<Ch>;
+
+    Reader(const Ch *begin, const Ch *end) : m_scan(begin, end), m_begin(begin), m_end(end) {}
+    RecordsetPtr read(QString &error);
+
+private:
+    bool fail(const QString &e)
+    {
+        if (m_error.isEmpty())
+            m_error = e;
+        return false;
+    }
+    bool scanFailed()
+    {
+        return fail(QStringLiteral("Not an XML document: %1 at offset %2").arg(m_scan.error()).arg(m_scan.errorOffset()));
+    }
+    bool next()
+    {
+        if (m_scan.next(m_tag))
+            return true;
+        if (m_scan.failed())
+            scanFailed();
+        return false;
+    }
+    bool startData();
+    bool readData(Node *data);
+    bool readRow(const Node *scope, RowKind kind);
+    bool skipElement();
+    bool isRowTag(const Node *scope);
+    QString valueText(const XmlAttribute<Ch> &a) const;
+    void reserveRows();
+
+    XmlScanner<Ch> m_scan;
+    XmlTag<Ch> m_tag;
+    const Ch *m_begin;
+    const Ch *m_end;
+    QString m_error;
+    std::unique_ptr<Node> m_root;
+    Schema m_schema;
+    std::shared_ptr<Recordset::Storage> m_storage;
+    std::unordered_map<View, std::size_t> m_byName;
+    std::vector<std::basic_string<Ch>> m_names; // xml names in Ch, by column
+    std::vector<int> m_setInRow;
+    int m_row = 0;         // rows of the document read so far, for messages
+    int m_lastOriginal = -1;
+    qint64 m_dataStart = 0; // offset of the first row
+    std::unordered_map<const Node *, std::basic_string<Ch>> m_rowTags; // row tag resolved per scope
+    std::basic_string<Ch> m_scratch;
+    std::string m_narrow;
 };
 
-QName splitName(const char *name)
+template <typename Ch>
+QString Reader<Ch>::valueText(const XmlAttribute<Ch> &a) const
 {
-    const std::string_view s(name);
-    const std::size_t colon = s.find(':');
-    if (colon == std::string_view::npos)
-        return {{}, s};
-    return {s.substr(0, colon), s.substr(colon + 1)};
+    std::basic_string<Ch> v;
+    appendValue(a, v);
+    if constexpr (sizeof(Ch) == 1)
+        return QString::fromUtf8(v.data(), qsizetype(v.size()));
+    else
+        return QString::fromUtf16(v.data(), qsizetype(v.size()));
 }
 
-// The namespace bound to a prefix where `node` stands; nullopt when unbound.
-std::optional<std::string_view> namespaceOf(pugi::xml_node node, std::string_view prefix)
+template <typename Ch>
+bool Reader<Ch>::isRowTag(const Node *scope)
 {
-    for (; node; node = node.parent()) {
-        if (node.type() != pugi::node_element)
-            continue;
-        for (pugi::xml_attribute a : node.attributes()) {
-            const std::string_view n(a.name());
-            if (prefix.empty() ? n == "xmlns" : (n.size() == prefix.size() + 6 && n.substr(0, 6) == "xmlns:" && n.substr(6) == prefix))
-                return std::string_view(a.value());
-        }
+    const View tag = m_tag.qname();
+    if (!m_tag.declaresNamespaces) {
+        const auto known = m_rowTags.find(scope);
+        if (known != m_rowTags.end())
+            return sameName(tag, View(known->second));
     }
-    if (prefix == "xml")
-        return std::string_view("http://www.w3.org/XML/1998/namespace");
-    return std::nullopt;
-}
-
-bool isElement(pugi::xml_node n, std::string_view ns, std::string_view local)
-{
-    if (n.type() != pugi::node_element)
+    // Resolve through a node of the tag's own, so that its declarations count.
+    const std::unique_ptr<Node> n = makeNode(m_tag, const_cast<Node *>(scope));
+    if (!isElement(n.get(), NsRow, m_schema.rowName))
         return false;
-    const QName q = splitName(n.name());
-    if (q.local != local)
-        return false;
-    const auto uri = namespaceOf(n, q.prefix);
-    return uri && sameUri(*uri, ns);
-}
-
-// An attribute of `node` by namespace and local name; ns empty means unqualified.
-pugi::xml_attribute attributeNs(pugi::xml_node node, std::string_view ns, std::string_view local)
-{
-    for (pugi::xml_attribute a : node.attributes()) {
-        const QName q = splitName(a.name());
-        if (q.local != local)
-            continue;
-        if (ns.empty()) {
-            if (q.prefix.empty())
-                return a;
-            continue;
-        }
-        if (q.prefix.empty() || q.prefix == "xmlns")
-            continue;
-        const auto uri = namespaceOf(node, q.prefix);
-        if (uri && sameUri(*uri, ns))
-            return a;
-    }
-    return {};
-}
-
-pugi::xml_node childNs(pugi::xml_node parent, std::string_view ns, std::string_view local)
-{
-    for (pugi::xml_node c : parent.children()) {
-        if (isElement(c, ns, local))
-            return c;
-    }
-    return {};
-}
-
-// ---- schema ----
-
-struct SchemaField {
-    FieldInfo info;
-    QByteArray xmlName; // attribute name in z:row
-    bool base64 = false;
-    int number = -1;
-};
-
-struct TypeAttrs {
-    std::string_view type, dbtype;
-    pugi::xml_attribute maxLength, precision, scale, maybeNull, hidden, fixedLength;
-};
-
-void collectTypeAttrs(pugi::xml_node n, TypeAttrs &t)
-{
-    if (auto a = attributeNs(n, NsDataType, "type"))
-        t.type = a.value();
-    if (auto a = attributeNs(n, NsRowset, "dbtype"))
-        t.dbtype = a.value();
-    if (auto a = attributeNs(n, NsDataType, "maxLength"))
-        t.maxLength = a;
-    if (auto a = attributeNs(n, NsRowset, "precision"))
-        t.precision = a;
-    if (auto a = attributeNs(n, NsRowset, "scale"))
-        t.scale = a;
-    if (auto a = attributeNs(n, NsRowset, "maybenull"))
-        t.maybeNull = a;
-    if (auto a = attributeNs(n, NsRowset, "nullable"); a && !t.maybeNull)
-        t.maybeNull = a;
-    if (auto a = attributeNs(n, NsRowset, "hidden"))
-        t.hidden = a;
-    if (auto a = attributeNs(n, NsRowset, "fixedlength"))
-        t.fixedLength = a;
-}
-
-std::optional<FieldType> typeFromNames(std::string_view type, std::string_view db, bool &base64)
-{
-    base64 = false;
-    if (type.empty() || type == "string" || type == "char")
-        return FieldType::Text;
-    static const std::pair<std::string_view, FieldType> simple[] = {
-        {"i1", FieldType::Int8}, {"i2", FieldType::Int16}, {"i4", FieldType::Int32}, {"int", FieldType::Int32},
-        {"i8", FieldType::Int64}, {"ui1", FieldType::UInt8}, {"ui2", FieldType::UInt16}, {"ui4", FieldType::UInt32},
-        {"ui8", FieldType::UInt64}, {"r4", FieldType::Single}, {"r8", FieldType::Double}, {"float", FieldType::Double},
-        {"boolean", FieldType::Boolean}, {"dateTime", FieldType::DateTime}, {"dateTime.tz", FieldType::DateTime},
-        {"date", FieldType::Date}, {"time", FieldType::Time}, {"time.tz", FieldType::Time},
-        {"uuid", FieldType::Guid}, {"bin.hex", FieldType::Binary},
-    };
-    for (const auto &[name, t] : simple) {
-        if (type == name)
-            return t;
-    }
-    if (type == "bin.base64") {
-        base64 = true;
-        return FieldType::Binary;
-    }
-    if (type == "number") {
-        if (db.empty() || db == "currency")
-            return FieldType::Currency;
-        if (db == "decimal")
-            return FieldType::Decimal;
-        if (db == "numeric")
-            return FieldType::Numeric;
-        if (db == "varnumeric")
-            return FieldType::VarNumeric;
-        return std::nullopt;
-    }
-    if (type == "fixed.14.4")
-        return FieldType::Currency;
-    return std::nullopt;
-}
-
-// One pass for ASCII texts: widen while looking for the end.
-void pushTextZ(Column &c, const char *s)
-{
-    const std::size_t start = c.chars.size();
-    std::size_t n = 0;
-    while (static_cast<unsigned char>(s[n]) - 1u < 0x7Fu) { // 1..0x7F
-        c.chars.push_back(char16_t(s[n]));
-        ++n;
-    }
-    if (s[n]) { // not ASCII after all: decode the whole value
-        c.chars.resize(start);
-        c.pushTextUtf8(s, n + std::strlen(s + n));
-        return;
-    }
-    if (c.chars.size() >= 0xFFFFFFFFu)
-        throw DataError(QStringLiteral("Text column holds more than 4 G characters"));
-    c.spans.push_back({std::uint32_t(start), std::uint32_t(n)});
-    c.growBitmap(c.spans.size());
-}
-
-// Attribute names are short; an inline loop beats a call to strcmp.
-inline bool sameName(const char *a, const char *b)
-{
-    while (*a && *a == *b) {
-        ++a;
-        ++b;
-    }
-    return *a == *b;
-}
-
-// Text pools grow by doubling; once a few rows show their size, reserve for all of them.
-void reserveText(Recordset::Storage &storage, std::size_t expectedRows, int rowsSeen)
-{
-    for (Column &c : storage.columns) {
-        if (c.kind == Kind::Text)
-            c.chars.reserve(c.chars.size() * expectedRows / std::size_t(rowsSeen) * 9 / 8);
-    }
-}
-
-bool readField(pugi::xml_node at, SchemaField &out, QString &error)
-{
-    const pugi::xml_attribute name = attributeNs(at, {}, "name");
-    if (!name || !*name.value()) {
-        error = QStringLiteral("An s:AttributeType has no name");
-        return false;
-    }
-    out.xmlName = QByteArray(name.value());
-    out.info.name = fromUtf8(name.value());
-    if (auto real = attributeNs(at, NsRowset, "name"))
-        out.info.name = fromUtf8(real.value());
-    if (auto num = attributeNs(at, NsRowset, "number"))
-        out.number = num.as_int(-1);
-    TypeAttrs t;
-    collectTypeAttrs(at, t);
-    if (pugi::xml_node dtype = childNs(at, NsSchema, "datatype"))
-        collectTypeAttrs(dtype, t); // the nested form wins
-    const auto type = typeFromNames(t.type, t.dbtype, out.base64);
-    if (!type) {
-        error = QStringLiteral("Field '%1': unknown type '%2'%3")
-                    .arg(out.info.name, fromUtf8(t.type),
-                         t.dbtype.empty() ? QString() : QStringLiteral(" (rs:dbtype '%1')").arg(fromUtf8(t.dbtype)));
-        return false;
-    }
-    FieldInfo &f = out.info;
-    f.type = *type;
-    f.precision = t.precision ? t.precision.as_int(0) : defaultPrecision(f.type);
-    f.scale = f.type == FieldType::Currency ? 4 : (t.scale ? t.scale.as_int(0) : 0);
-    if (f.scale < 0 || f.scale > Decimal::MaxScale || f.precision < 0 || f.precision > 38) {
-        error = QStringLiteral("Field '%1': precision %2, scale %3 out of range").arg(f.name).arg(f.precision).arg(f.scale);
-        return false;
-    }
-    f.maxLength = t.maxLength ? t.maxLength.as_int(-1) : -1;
-    auto flag = [](pugi::xml_attribute a, bool dflt) {
-        if (!a)
-            return dflt;
-        return parseBoolText(trimmed(a.value())).value_or(dflt);
-    };
-    f.maybeNull = flag(t.maybeNull, true);
-    f.hidden = flag(t.hidden, false);
-    f.fixedLength = flag(t.fixedLength, false);
+    if (!m_tag.declaresNamespaces)
+        m_rowTags.emplace(scope, std::basic_string<Ch>(tag));
     return true;
 }
 
-bool readRows(pugi::xml_node data, const std::vector<SchemaField> &schema, std::string_view rowName,
-              std::size_t expectedRows, Recordset::Storage &storage, QString &error)
+// Once a few hundred rows show their size, room for the rows the rest of the text holds.
+template <typename Ch>
+void Reader<Ch>::reserveRows()
 {
-    const std::size_t nf = schema.size();
-    std::unordered_map<std::string_view, std::size_t> byName;
-    for (std::size_t i = 0; i < nf; ++i)
-        byName.emplace(std::string_view(schema[i].xmlName.constData(), std::size_t(schema[i].xmlName.size())), i);
-    std::vector<int> setInRow(nf, -1);
-    bool rawAttributes = false;
-    for (pugi::xml_node n = data.first_child(); n; n = n.next_sibling()) {
-        if (n.type() == pugi::node_element) {
-            rawAttributes = rawLayoutMatches(n);
-            break;
-        }
+    const qint64 used = m_scan.offset() - m_dataStart;
+    if (used <= 0)
+        return;
+    const double perRow = double(used) / m_row;
+    const std::size_t expected = std::size_t(double(m_end - m_begin - m_scan.offset()) / perRow * 1.02) + std::size_t(m_row);
+    for (Column &c : m_storage->columns) {
+        c.reserve(expected);
+        if (c.kind == Kind::Text)
+            c.chars.reserve(c.chars.size() * expected / std::size_t(m_row) * 17 / 16);
     }
-    std::string_view knownRowTag; // a z:row tag already resolved to the row namespace
-    int row = 0;
+    m_storage->deleted.reserve(expected);
+}
 
-    auto isRow = [&](pugi::xml_node n) {
-        const std::string_view tag(n.name());
-        // Rows that declare namespaces of their own take the slow path.
-        const pugi::xml_attribute first = n.first_attribute();
-        const bool declares = first && std::strncmp(first.name(), "xmlns", 5) == 0;
-        if (!declares && !knownRowTag.empty() && tag == knownRowTag)
-            return true;
-        if (!isElement(n, NsRow, rowName))
-            return false;
-        if (!declares)
-            knownRowTag = tag;
-        return true;
-    };
-
-    auto readRow = [&](pugi::xml_node n) -> bool {
-        ++row;
-        std::size_t guess = 0;
-        AttributeCursor a(n, rawAttributes);
-        for (; a; a.next()) {
-            const char *an = a.name();
-            std::size_t col;
-            if (guess < nf && sameName(schema[guess].xmlName.constData(), an)) {
-                col = guess;
+template <typename Ch>
+bool Reader<Ch>::readRow(const Node *scope, RowKind kind)
+{
+    ++m_row;
+    if (m_row == 256 && m_end - m_begin > (1 << 20))
+        reserveRows();
+    Recordset::Storage &storage = *m_storage;
+    const std::size_t nf = m_schema.fields.size();
+    std::size_t guess = 0;
+    std::vector<std::size_t> forceNull;
+    for (const XmlAttribute<Ch> &a : m_tag.attributes()) {
+        const View an = a.qname();
+        std::size_t col;
+        if (guess < nf && sameName(View(m_names[guess]), an)) {
+            col = guess;
+        } else {
+            const auto it = m_byName.find(an);
+            if (it == m_byName.end()) {
+                // rs:forcenull names the columns an update sets to Null.
+                if (kind == RowKind::Changes && an.find(Ch(':')) != View::npos) {
+                    const std::unique_ptr<Node> n = makeNode(m_tag, const_cast<Node *>(scope));
+                    if (const std::string *names = attributeNs(n.get(), NsRowset, "forcenull")) {
+                        std::string_view rest(*names);
+                        while (!(rest = trimmed(rest)).empty()) {
+                            const std::size_t stop = std::min(rest.find(' '), rest.size());
+                            for (std::size_t i = 0; i < nf; ++i)
+                                if (m_schema.fields[i].xmlName == rest.substr(0, stop))
+                                    forceNull.push_back(i);
+                            rest.remove_prefix(stop);
+                        }
+                    }
+                }
+                continue; // namespace declarations and markers of pending changes
+            }
+            col = it->second;
+        }
+        guess = col + 1;
+        const SchemaField &sf = m_schema.fields[col];
+        if (m_setInRow[col] == m_row)
+            return fail(QStringLiteral("Field '%1', row %2: value given twice").arg(sf.info.name).arg(m_row));
+        m_setInRow[col] = m_row;
+        Column &c = storage.columns[col];
+        // Texts, integers and decimals as writers put them go straight in; anything unusual
+        // takes the general path, which also reports errors.
+        if (sf.info.type == FieldType::Text) {
+            if constexpr (sizeof(Ch) == 1) {
+                if (a.plain) {
+                    c.pushTextUtf8(a.value, std::size_t(a.valueEnd - a.value));
+                } else {
+                    m_scratch.clear();
+                    appendValue(a, m_scratch);
+                    c.pushTextUtf8(m_scratch.data(), m_scratch.size());
+                }
             } else {
-                const auto it = byName.find(std::string_view(an));
-                if (it == byName.end())
-                    continue; // namespace declarations and markers of pending changes
-                col = it->second;
+                if (a.plain) {
+                    c.pushText(a.value, std::size_t(a.valueEnd - a.value));
+                } else {
+                    m_scratch.clear();
+                    appendValue(a, m_scratch);
+                    c.pushText(m_scratch.data(), m_scratch.size());
+                }
             }
-            guess = col + 1;
-            const SchemaField &sf = schema[col];
-            if (setInRow[col] == row) {
-                error = QStringLiteral("Field '%1', row %2: value given twice").arg(sf.info.name).arg(row);
-                return false;
+            continue;
+        }
+        std::string_view sv;
+        if constexpr (sizeof(Ch) == 1) {
+            if (a.plain) {
+                sv = std::string_view(a.value, std::size_t(a.valueEnd - a.value));
+            } else {
+                m_scratch.clear();
+                appendValue(a, m_scratch);
+                sv = m_scratch;
             }
-            setInRow[col] = row;
-            Column &c = storage.columns[col];
-            const char *v = a.value();
-            // Plain texts, integers and decimals straight from the NUL-terminated value;
-            // anything unusual takes the general path below, which also reports errors.
-            if (sf.info.type == FieldType::Text) {
-                pushTextZ(c, v);
+        } else {
+            // Values of other types are ASCII; anything wider cannot parse and is refused.
+            m_scratch.clear();
+            appendValue(a, m_scratch);
+            m_narrow.resize(m_scratch.size());
+            for (std::size_t i = 0; i < m_scratch.size(); ++i)
+                m_narrow[i] = m_scratch[i] < 0x80 ? char(m_scratch[i]) : '\x7F';
+            sv = m_narrow;
+        }
+        if (c.kind == Kind::Int) {
+            qint64 x = 0;
+            if (fastInt(sv.data(), sv.data() + sv.size(), x) && integerInRange(sf.info.type, x)) {
+                c.pushInt(x);
                 continue;
             }
-            if (c.kind == Kind::Int) {
-                Int128 x = 0;
-                if (fastDecimal(v, 0, x) && integerInRange(sf.info.type, qint64(x))) {
-                    c.pushInt(qint64(x));
-                    continue;
-                }
-            } else if (c.kind == Kind::Dec && sf.info.type != FieldType::UInt64) {
-                Int128 u = 0;
-                if (fastDecimal(v, c.scale, u)) {
-                    c.pushDec(u);
-                    continue;
-                }
+        } else if (c.kind == Kind::Dec && sf.info.type != FieldType::UInt64 && !sf.unknownScale) {
+            Int128 u = 0;
+            if (fastDecimal(sv.data(), sv.data() + sv.size(), c.scale, u) && (!sf.limit || (u < sf.limit && -u < sf.limit))) {
+                c.pushDec(u);
+                continue;
             }
-            const std::string_view sv(v);
-            bool ok = true;
-            switch (sf.info.type) {
-            case FieldType::Boolean: {
-                const auto b = parseBoolText(trimmed(sv));
-                ok = b.has_value();
-                if (ok)
-                    c.pushInt(*b ? 1 : 0);
-                break;
-            }
-            case FieldType::Int8:
-            case FieldType::Int16:
-            case FieldType::Int32:
-            case FieldType::Int64:
-            case FieldType::UInt8:
-            case FieldType::UInt16:
-            case FieldType::UInt32: {
-                qint64 x = 0;
-                ok = parseInt(sv, x) && integerInRange(sf.info.type, x);
-                if (ok)
-                    c.pushInt(x);
-                break;
-            }
-            case FieldType::UInt64:
-            case FieldType::Currency:
-            case FieldType::Decimal:
-            case FieldType::Numeric:
-            case FieldType::VarNumeric: {
-                Int128 units = 0;
-                ok = parseDecimal(sv, c.scale, units);
-                if (ok && sf.info.type == FieldType::UInt64)
-                    ok = units >= 0 && units <= Int128(std::numeric_limits<quint64>::max());
-                if (ok)
-                    c.pushDec(units);
-                break;
-            }
-            case FieldType::Single:
-            case FieldType::Double: {
-                double x = 0;
-                ok = parseReal(sv, x);
-                if (ok)
-                    c.pushReal(sf.info.type == FieldType::Single ? double(float(x)) : x);
-                break;
-            }
-            case FieldType::DateTime: {
-                double x = 0;
-                ok = parseDateTime(sv, x);
-                if (ok)
-                    c.pushReal(x);
-                break;
-            }
-            case FieldType::Date: {
-                double x = 0;
-                const std::string_view t = trimmed(sv);
-                ok = t.size() >= 10 && parseDatePart(t, x) && (t.size() == 10 || parseDateTime(t, x));
-                if (ok)
-                    c.pushReal(std::trunc(x));
-                break;
-            }
-            case FieldType::Time: {
-                double x = 0;
-                const std::string_view t = trimmed(sv);
-                // A time may come with a date in front (yyyy-mm-ddThh:mm:ss); the date is dropped.
-                if (t.size() > 11 && t[10] == 'T')
-                    ok = parseTimePart(t.substr(11), x);
-                else
-                    ok = parseTimePart(t, x);
-                if (ok)
-                    c.pushReal(x);
-                break;
-            }
-            case FieldType::Guid: {
-                QString g;
-                ok = parseGuid(sv, g);
-                if (ok)
-                    c.pushText(reinterpret_cast<const char16_t *>(g.constData()), std::size_t(g.size()));
-                break;
-            }
-            case FieldType::Text: c.pushTextUtf8(v, sv.size()); break;
-            case FieldType::Binary: {
-                QByteArray b;
-                ok = sf.base64 ? parseBase64(sv, b) : parseHex(sv, b);
-                if (ok)
-                    c.pushBlob(b);
-                break;
-            }
-            }
-            if (!ok) {
-                error = QStringLiteral("Field '%1', row %2: '%3' is not a valid %4 value")
-                            .arg(sf.info.name)
-                            .arg(row)
-                            .arg(fromUtf8(a.value()), rowsetTypeName(sf.info.type)
-                                     + (rowsetDbTypeName(sf.info.type).isEmpty() ? QString()
-                                                                                  : u'/' + rowsetDbTypeName(sf.info.type)));
-                return false;
+        }
+        const QString why = pushValue(sf, c, sv);
+        if (!why.isEmpty())
+            return fail(QStringLiteral("Field '%1', row %2: '%3' %4").arg(sf.info.name).arg(m_row).arg(valueText(a), why));
+    }
+    if (kind == RowKind::Changes) {
+        // The original overlaid with the changes: what the change row leaves out stays.
+        for (const std::size_t i : forceNull) {
+            if (m_setInRow[i] != m_row) {
+                storage.columns[i].pushNull();
+                m_setInRow[i] = m_row;
             }
         }
         for (std::size_t i = 0; i < nf; ++i) {
-            if (setInRow[i] != row)
+            if (m_setInRow[i] != m_row)
+                storage.columns[i].pushCopy(m_lastOriginal);
+        }
+    } else {
+        for (std::size_t i = 0; i < nf; ++i) {
+            if (m_setInRow[i] != m_row)
                 storage.columns[i].pushNull(); // an absent attribute is Null
         }
+    }
+    using State = Recordset::Storage::RowState;
+    switch (kind) {
+    case RowKind::Current: storage.commitRow(); break;
+    case RowKind::Inserted:
         storage.commitRow();
-        return true;
-    };
-
-    for (pugi::xml_node n = data.first_child(); n; n = n.next_sibling()) {
-        if (n.type() != pugi::node_element)
-            continue;
-        if (isRow(n)) {
-            if (!readRow(n))
-                return false;
-            if (row == 256 && expectedRows > 512)
-                reserveText(storage, expectedRows, row);
-            continue;
+        storage.setState(storage.rows - 1, State::Inserted);
+        break;
+    case RowKind::Original:
+        storage.commitHiddenRow();
+        m_lastOriginal = storage.rows - 1;
+        break;
+    case RowKind::Changes:
+        storage.commitRow();
+        storage.setState(storage.rows - 1, State::Updated);
+        storage.originals.emplace(storage.rows - 1, m_lastOriginal);
+        m_lastOriginal = -1;
+        break;
+    case RowKind::Deleted:
+        storage.commitHiddenRow();
+        storage.deletions.push_back(storage.rows - 1);
+        break;
+    }
+    if (!m_tag.empty) {
+        // A row holds no elements: nested rows belong to hierarchical record sets.
+        const int depth = m_scan.depth();
+        while (next()) {
+            if (!m_tag.end)
+                return fail(QStringLiteral("Row %1 holds nested elements (a hierarchical record set), which cannot be loaded").arg(m_row));
+            if (m_scan.depth() < depth)
+                return true;
         }
-        // Pending changes: inserted rows count, updated rows count as they are now,
-        // deleted rows and the originals of updates do not.
-        if (isElement(n, NsRowset, "insert") || isElement(n, NsRowset, "update")) {
-            for (pugi::xml_node r : n.children()) {
-                if (r.type() == pugi::node_element && isRow(r) && !readRow(r))
-                    return false;
-            }
-        }
+        return false;
     }
     return true;
 }
 
-RecordsetPtr read(QByteArray bytes, QString *errorOut)
+// Skips the element whose start tag was read last, contents and all.
+template <typename Ch>
+bool Reader<Ch>::skipElement()
+{
+    if (m_tag.empty)
+        return true;
+    const int depth = m_scan.depth();
+    while (next()) {
+        if (m_tag.end && m_scan.depth() < depth)
+            return true;
+    }
+    return false;
+}
+
+// The rows inside rs:data (its start tag read), up to and with its end tag.
+template <typename Ch>
+bool Reader<Ch>::readData(Node *data)
+{
+    m_dataStart = m_scan.offset();
+    const int dataDepth = m_scan.depth();
+    // Elements between rs:data and a row (rs:insert, rs:update, rs:original, rs:delete).
+    std::vector<std::unique_ptr<Node>> open;
+    std::vector<RowKind> kinds;
+    auto scope = [&]() -> const Node * { return open.empty() ? data : open.back().get(); };
+    auto kind = [&]() { return kinds.empty() ? RowKind::Current : kinds.back(); };
+    auto inUpdate = [&]() { return !kinds.empty() && kinds.back() == RowKind::Changes; };
+    while (next()) {
+        if (m_tag.end) {
+            if (m_scan.depth() < dataDepth)
+                return true;
+            if (inUpdate() && m_lastOriginal >= 0)
+                return fail(QStringLiteral("Row %1: an rs:original without the changed row after it").arg(m_row));
+            m_rowTags.erase(open.back().get());
+            open.pop_back();
+            kinds.pop_back();
+            continue;
+        }
+        if (isRowTag(scope())) {
+            RowKind k = kind();
+            if (k == RowKind::Changes && m_lastOriginal < 0)
+                return fail(QStringLiteral("Row %1: a changed row without its rs:original").arg(m_row + 1));
+            if (k == RowKind::Original && m_lastOriginal >= 0)
+                return fail(QStringLiteral("Row %1: an rs:original with more than one row").arg(m_row + 1));
+            if (!readRow(scope(), k))
+                return false;
+            continue;
+        }
+        std::unique_ptr<Node> n = makeNode(m_tag, const_cast<Node *>(scope()));
+        std::optional<RowKind> wrapper;
+        if (isElement(n.get(), NsRowset, "insert") && open.empty())
+            wrapper = RowKind::Inserted;
+        else if (isElement(n.get(), NsRowset, "update") && open.empty())
+            wrapper = RowKind::Changes;
+        else if (isElement(n.get(), NsRowset, "delete") && open.empty())
+            wrapper = RowKind::Deleted;
+        else if (isElement(n.get(), NsRowset, "original") && inUpdate())
+            wrapper = RowKind::Original;
+        if (!wrapper) {
+            // Anything else the format does not define is ignored, as ADO does.
+            if (!skipElement())
+                return false;
+            continue;
+        }
+        if (*wrapper == RowKind::Original && m_lastOriginal >= 0)
+            return fail(QStringLiteral("Row %1: two rs:original without the changed row between them").arg(m_row));
+        if (m_tag.empty)
+            continue;
+        open.push_back(std::move(n));
+        kinds.push_back(*wrapper);
+    }
+    return false;
+}
+
+template <typename Ch>
+bool Reader<Ch>::startData()
 {
     QString error;
-    auto fail = [&](const QString &e) -> RecordsetPtr {
-        if (errorOut)
-            *errorOut = e;
-        return nullptr;
-    };
-    if (bytes.startsWith("\xEF\xBB\xBF"))
-        bytes.remove(0, 3);
-    bytes.detach();
-    pugi::xml_document doc;
-    const pugi::xml_parse_result res = doc.load_buffer_inplace(bytes.data(), std::size_t(bytes.size()),
-                                                               pugi::parse_default, pugi::encoding_utf8);
-    if (!res)
-        return fail(QStringLiteral("Not an XML document: %1 at offset %2")
-                        .arg(QString::fromLatin1(res.description()))
-                        .arg(qint64(res.offset)));
-    const pugi::xml_node root = doc.document_element();
-    pugi::xml_node schema = childNs(root, NsSchema, "Schema");
-    if (!schema && isElement(root, NsSchema, "Schema"))
-        schema = root;
-    if (!schema)
-        return fail(QStringLiteral("Not a rowset document: no s:Schema"));
-    const pugi::xml_node elementType = childNs(schema, NsSchema, "ElementType");
-    if (!elementType)
-        return fail(QStringLiteral("Not a rowset document: no s:ElementType"));
-    const pugi::xml_attribute rowNameAttr = attributeNs(elementType, {}, "name");
-    const std::string_view rowName = rowNameAttr ? std::string_view(rowNameAttr.value()) : std::string_view("row");
-
-    // Local attribute types, global ones, and s:attribute references that fix the order.
-    std::vector<pugi::xml_node> local, global, refs;
-    for (pugi::xml_node c : elementType.children()) {
-        if (isElement(c, NsSchema, "AttributeType"))
-            local.push_back(c);
-        else if (isElement(c, NsSchema, "attribute"))
-            refs.push_back(c);
-    }
-    for (pugi::xml_node c : schema.children()) {
-        if (isElement(c, NsSchema, "AttributeType"))
-            global.push_back(c);
-    }
-    std::vector<SchemaField> fields;
-    std::vector<pugi::xml_node> used;
-    auto add = [&](pugi::xml_node at) -> bool {
-        if (std::find(used.begin(), used.end(), at) != used.end())
-            return true;
-        SchemaField f;
-        if (!readField(at, f, error))
-            return false;
-        used.push_back(at);
-        fields.push_back(std::move(f));
-        return true;
-    };
-    auto nameOf = [](pugi::xml_node n) { return std::string_view(attributeNs(n, {}, "name").value()); };
-    if (!refs.empty()) {
-        for (pugi::xml_node r : refs) {
-            const std::string_view type(attributeNs(r, {}, "type").value());
-            pugi::xml_node target;
-            for (pugi::xml_node c : local)
-                if (!target && nameOf(c) == type)
-                    target = c;
-            for (pugi::xml_node c : global)
-                if (!target && nameOf(c) == type)
-                    target = c;
-            if (!target)
-                return fail(QStringLiteral("s:attribute refers to unknown type '%1'").arg(fromUtf8(type)));
-            if (!add(target))
-                return fail(error);
-        }
-        for (pugi::xml_node c : local)
-            if (!add(c))
-                return fail(error);
-    } else {
-        for (pugi::xml_node c : local.empty() ? global : local)
-            if (!add(c))
-                return fail(error);
-        // rs:number orders the fields when every one carries it.
-        const bool numbered = std::all_of(fields.begin(), fields.end(), [](const SchemaField &f) { return f.number >= 0; });
-        if (numbered)
-            std::stable_sort(fields.begin(), fields.end(),
-                             [](const SchemaField &a, const SchemaField &b) { return a.number < b.number; });
-    }
-    for (std::size_t i = 0; i < fields.size(); ++i) {
-        for (std::size_t j = 0; j < i; ++j) {
-            if (fields[i].xmlName == fields[j].xmlName)
-                return fail(QStringLiteral("Field '%1' is declared twice").arg(fields[i].info.name));
-        }
-    }
-
+    if (!readSchema(m_root.get(), m_schema, error))
+        return fail(error);
     QList<FieldInfo> infos;
-    infos.reserve(qsizetype(fields.size()));
-    for (const SchemaField &f : fields)
+    infos.reserve(qsizetype(m_schema.fields.size()));
+    for (const SchemaField &f : m_schema.fields)
         infos.append(f.info);
-    auto storage = std::make_shared<Recordset::Storage>(infos);
-
-    if (pugi::xml_node data = childNs(root, NsRowset, "data")) {
-        std::size_t expected = 0;
-        for (pugi::xml_node n = data.first_child(); n; n = n.next_sibling())
-            ++expected;
-        for (Column &c : storage->columns)
-            c.reserve(expected);
-        storage->deleted.reserve(expected);
-        if (!readRows(data, fields, rowName, expected, *storage, error))
-            return fail(error);
+    m_storage = std::make_shared<Recordset::Storage>(infos);
+    const std::size_t nf = m_schema.fields.size();
+    m_names.resize(nf);
+    for (std::size_t i = 0; i < nf; ++i) {
+        if constexpr (sizeof(Ch) == 1) {
+            m_names[i] = m_schema.fields[i].xmlName;
+        } else {
+            const QString n = fromUtf8(m_schema.fields[i].xmlName);
+            m_names[i].assign(reinterpret_cast<const char16_t *>(n.utf16()), std::size_t(n.size()));
+        }
     }
-    return RowsetXmlAccess::adopt(std::move(storage));
+    for (std::size_t i = 0; i < nf; ++i)
+        m_byName.emplace(View(m_names[i]), i);
+    m_setInRow.assign(nf, -1);
+    return true;
+}
+
+template <typename Ch>
+RecordsetPtr Reader<Ch>::read(QString &error)
+{
+    std::vector<Node *> open; // the elements around the current tag
+    bool sawData = false;
+    while (next()) {
+        if (m_tag.end) {
+            open.pop_back();
+            continue;
+        }
+        Node *parent = open.empty() ? nullptr : open.back();
+        std::unique_ptr<Node> node = makeNode(m_tag, parent);
+        Node *n = node.get();
+        if (!parent)
+            m_root = std::move(node);
+        else
+            parent->children.push_back(std::move(node));
+        if (open.size() == 1 && isElement(n, NsRowset, "data")) {
+            if (sawData) {
+                fail(QStringLiteral("Not a rowset document: a second rs:data"));
+                break;
+            }
+            sawData = true;
+            if (!startData() || (!m_tag.empty && !readData(n)))
+                break;
+            continue;
+        }
+        if (!m_tag.empty)
+            open.push_back(n);
+    }
+    if (m_error.isEmpty() && !m_storage)
+        startData(); // a schema without rows
+    if (!m_error.isEmpty()) {
+        error = m_error;
+        return nullptr;
+    }
+    for (std::size_t i = 0; i < m_schema.fields.size(); ++i) {
+        Column &c = m_storage->columns[i];
+        if (m_schema.fields[i].unknownScale)
+            m_storage->fields[qsizetype(i)].scale = c.scale;
+    }
+    return RowsetXmlAccess::adopt(std::move(m_storage));
+}
+
+template <typename Ch>
+RecordsetPtr readText(const Ch *begin, const Ch *end, QString *errorOut)
+{
+    QString error;
+    RecordsetPtr rs;
+    try {
+        rs = Reader<Ch>(begin, end).read(error);
+    } catch (const std::exception &e) {
+        error = QString::fromUtf8(e.what());
+    }
+    if (!rs && errorOut)
+        *errorOut = error;
+    return rs;
+}
+
+// The encoding an XML declaration names; empty when there is none.
+QByteArray declaredEncoding(const QByteArray &bytes)
+{
+    if (!bytes.startsWith("<?xml"))
+        return {};
+    const qsizetype close = bytes.indexOf("?>");
+    if (close < 0)
+        return {};
+    const QByteArray decl = bytes.left(close);
+    const qsizetype at = decl.indexOf("encoding");
+    if (at < 0)
+        return {};
+    qsizetype p = at + 8;
+    while (p < decl.size() && (decl[p] == ' ' || decl[p] == '\t' || decl[p] == '\r' || decl[p] == '\n'))
+        ++p;
+    if (p >= decl.size() || decl[p] != '=')
+        return {};
+    ++p;
+    while (p < decl.size() && (decl[p] == ' ' || decl[p] == '\t' || decl[p] == '\r' || decl[p] == '\n'))
+        ++p;
+    if (p >= decl.size() || (decl[p] != '\'' && decl[p] != '"'))
+        return {};
+    const qsizetype end = decl.indexOf(decl[p], p + 1);
+    return end < 0 ? QByteArray() : decl.mid(p + 1, end - p - 1);
+}
+
+// Offset of the first byte that is not valid UTF-8.
+qsizetype invalidUtf8At(const QByteArray &bytes)
+{
+    qsizetype lo = 0, hi = bytes.size();
+    // The shortest invalid prefix: halve while keeping whole sequences apart.
+    while (hi - lo > 16) {
+        qsizetype mid = lo + (hi - lo) / 2;
+        while (mid > lo && (uchar(bytes[mid]) & 0xC0) == 0x80)
+            --mid;
+        if (QByteArrayView(bytes.constData(), mid).isValidUtf8())
+            lo = mid;
+        else
+            hi = mid;
+    }
+    return lo;
 }
 
 } // namespace
 
-RecordsetPtr readRowsetXml(const QByteArray &utf8, QString *error)
+RecordsetPtr readRowsetXml(const QByteArray &bytes, QString *error)
 {
-    try {
-        return read(utf8, error);
-    } catch (const std::exception &e) {
+    auto fail = [error](const QString &e) -> RecordsetPtr {
         if (error)
-            *error = QString::fromUtf8(e.what());
+            *error = e;
         return nullptr;
+    };
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
+        QStringDecoder utf16(QStringConverter::Utf16);
+        const QString text = utf16.decode(bytes);
+        if (utf16.hasError())
+            return fail(QStringLiteral("Not an XML document: the text is not valid UTF-16"));
+        return readRowsetXml(text, error);
     }
+    const qsizetype bom = bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    const QByteArray encoding = bom ? QByteArray() : declaredEncoding(bytes);
+    const QByteArray lower = encoding.toLower();
+    if (!encoding.isEmpty() && lower != "utf-8" && lower != "utf8") {
+        QStringDecoder decoder(encoding.constData());
+        if (!decoder.isValid())
+            return fail(QStringLiteral("Not an XML document: encoding '%1' is not supported").arg(QString::fromLatin1(encoding)));
+        const QString text = decoder.decode(bytes);
+        if (decoder.hasError())
+            return fail(QStringLiteral("Not an XML document: the text is not valid %1").arg(QString::fromLatin1(encoding)));
+        return readRowsetXml(text, error);
+    }
+    if (!QByteArrayView(bytes).isValidUtf8())
+        return fail(QStringLiteral("Not an XML document: invalid UTF-8 at offset %1").arg(invalidUtf8At(bytes)));
+    RecordsetPtr rs = readText(bytes.constData() + bom, bytes.constData() + bytes.size(), error);
+    if (bytes.size() > (64 << 20))
+        malloc_trim(0); // what the load no longer needs goes back to the system
+    return rs;
 }
 
 RecordsetPtr readRowsetXml(const QString &text, QString *error)
 {
-    return readRowsetXml(text.toUtf8(), error);
+    const char16_t *begin = reinterpret_cast<const char16_t *>(text.utf16());
+    if (!text.isEmpty() && *begin == 0xFEFF)
+        ++begin;
+    RecordsetPtr rs = readText(begin, reinterpret_cast<const char16_t *>(text.utf16()) + text.size(), error);
+    if (text.size() > (32 << 20))
+        malloc_trim(0);
+    return rs;
 }
 
 } // namespace plat

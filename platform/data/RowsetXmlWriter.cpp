@@ -88,7 +88,11 @@ QByteArray documentHead(const QList<FieldInfo> &fields, std::vector<QByteArray> 
         out += '\'';
         if (xmlName != f.name) {
             out += " rs:name='";
-            appendEscaped(out, f.name);
+            try {
+                appendEscaped(out, f.name);
+            } catch (const DataError &e) {
+                throw FieldError(QStringLiteral("Field '%1': its name cannot be written: %2").arg(f.name, e.message()));
+            }
             out += '\'';
         }
         if (f.hidden)
@@ -136,6 +140,51 @@ constexpr std::string_view DocumentTail = "</rs:data>\n</xml>\n";
 
 } // namespace
 
+namespace {
+
+[[noreturn]] void valueError(const FieldInfo &f, int position, const DataError &e)
+{
+    throw FieldError(QStringLiteral("Field '%1', row %2: %3").arg(f.name).arg(position).arg(e.message()));
+}
+
+// One row's element; with `original`, only the columns that differ from it (an update's
+// changed row), those set to Null named in rs:forcenull.
+void appendRow(Sink &out, const Recordset::Storage &s, const std::vector<QByteArray> &attrOpen, int row, int position,
+               std::string_view indent, int original = -1)
+{
+    appendChars(out, indent);
+    out += "<z:row";
+    QByteArray forceNull;
+    for (std::size_t i = 0; i < s.columns.size(); ++i) {
+        const Column &c = s.columns[i];
+        if (original >= 0 && c.sameValue(row, original))
+            continue;
+        if (c.isNull(row)) {
+            if (original >= 0) {
+                if (!forceNull.isEmpty())
+                    forceNull += ' ';
+                forceNull += attrOpen[i].mid(1, attrOpen[i].size() - 3); // " name='" -> name
+            }
+            continue;
+        }
+        out += attrOpen[i];
+        try {
+            appendColumnValue(out, c, row);
+        } catch (const DataError &e) {
+            valueError(s.fields[qsizetype(i)], position, e);
+        }
+        out += '\'';
+    }
+    if (!forceNull.isEmpty()) {
+        out += " rs:forcenull='";
+        out += forceNull;
+        out += '\'';
+    }
+    out += "/>\n";
+}
+
+} // namespace
+
 QByteArray writeRowsetXml(const Recordset &rs)
 {
     std::vector<QByteArray> attrOpen;
@@ -144,17 +193,44 @@ QByteArray writeRowsetXml(const Recordset &rs)
     out += documentHead(fields, attrOpen);
     const int n = rs.recordCount(); // brings the view up to date
     out.reserve(std::size_t(n) * (std::size_t(fields.size()) * 24 + 16));
-    const auto &columns = RowsetXmlAccess::storage(rs).columns;
+    const Recordset::Storage &s = RowsetXmlAccess::storage(rs);
+    using State = Recordset::Storage::RowState;
+    // Pending changes go back in the form they came in.
+    bool inInsert = false;
+    int position = 0;
     for (int row : RowsetXmlAccess::viewRows(rs)) {
-        out += "\t<z:row";
-        for (std::size_t i = 0; i < columns.size(); ++i) {
-            if (columns[i].isNull(row))
-                continue;
-            out += attrOpen[i];
-            appendColumnValue(out, columns[i], row);
-            out += '\'';
+        ++position;
+        const State state = s.state(row);
+        if (inInsert && state != State::Inserted) {
+            out += "\t</rs:insert>\n";
+            inInsert = false;
         }
-        out += "/>\n";
+        switch (state) {
+        case State::Unchanged: appendRow(out, s, attrOpen, row, position, "\t"); break;
+        case State::Inserted:
+            if (!inInsert)
+                out += "\t<rs:insert>\n";
+            inInsert = true;
+            appendRow(out, s, attrOpen, row, position, "\t\t");
+            break;
+        case State::Updated: {
+            const int original = s.originals.at(row);
+            out += "\t<rs:update>\n\t\t<rs:original>\n";
+            appendRow(out, s, attrOpen, original, position, "\t\t\t");
+            out += "\t\t</rs:original>\n";
+            appendRow(out, s, attrOpen, row, position, "\t\t", original);
+            out += "\t</rs:update>\n";
+            break;
+        }
+        }
+    }
+    if (inInsert)
+        out += "\t</rs:insert>\n";
+    if (!s.deletions.empty()) {
+        out += "\t<rs:delete>\n";
+        for (const int row : s.deletions)
+            appendRow(out, s, attrOpen, row, 0, "\t\t");
+        out += "\t</rs:delete>\n";
     }
     appendChars(out, DocumentTail);
     return out.take();
@@ -182,6 +258,44 @@ RowsetXmlWriter::~RowsetXmlWriter() = default;
 
 void RowsetXmlWriter::addRow(const QList<Variant> &values) { addRow(values.constData(), int(values.size())); }
 
+namespace {
+
+// One non-null value as its field persists it; c is a one-row scratch column of the field.
+void appendFieldValue(Sink &out, const FieldInfo &f, Column &c, const Variant &v)
+{
+    // Common cases go straight to the text; the rest through the storage form.
+    qint64 days = 0, ms = 0;
+    if (f.type == FieldType::Text && v.type() == Variant::Type::Text) {
+        appendEscaped(out, v.toString());
+    } else if (c.kind == Kind::Int && v.type() == Variant::Type::Integer
+               && (f.type == FieldType::Int64 || f.type == FieldType::Int32) && integerInRange(f.type, v.toInt64())) {
+        appendNumber(out, v.toInt64());
+    } else if (c.kind == Kind::Dec && v.type() == Variant::Type::Decimal && f.type != FieldType::Currency
+               && f.type != FieldType::UInt64 && v.toDecimal().scale() == c.scale
+               && withinPrecision(v.toDecimal().units(), f.precision)) {
+        // Exact amounts already at the field's scale: no storage round trip.
+        appendDecimal(out, v.toDecimal().units(), c.scale);
+    } else if (f.type == FieldType::DateTime && v.type() == Variant::Type::DateTime && splitDay(v.toDateTime(), days, ms)) {
+        appendDate(out, days);
+        out += 'T';
+        appendTime(out, ms);
+    } else {
+        const detail::Cell cell = detail::convertCell(f, v);
+        c.ints.clear();
+        c.reals.clear();
+        c.wide.clear();
+        c.isWide = false;
+        c.chars.clear();
+        c.spans.clear();
+        c.blobs.clear();
+        c.nulls.clear();
+        c.push(cell);
+        appendColumnValue(out, c, 0);
+    }
+}
+
+} // namespace
+
 void RowsetXmlWriter::addRow(const Variant *values, int count)
 {
     if (d->finished)
@@ -196,37 +310,13 @@ void RowsetXmlWriter::addRow(const Variant *values, int count)
             if (v.isNullOrEmpty())
                 continue;
             const FieldInfo &f = d->fields[i];
-            Column &c = d->scratch[std::size_t(i)];
             d->out += d->attrOpen[std::size_t(i)];
-            // Common cases go straight to the text; the rest through the storage form.
-            if (f.type == FieldType::Text && v.type() == Variant::Type::Text) {
-                appendEscaped(d->out, v.toString());
-            } else if (c.kind == Kind::Int && v.type() == Variant::Type::Integer
-                       && (f.type == FieldType::Int64 || f.type == FieldType::Int32) && integerInRange(f.type, v.toInt64())) {
-                appendNumber(d->out, v.toInt64());
-            } else if (c.kind == Kind::Dec && v.type() == Variant::Type::Decimal && f.type != FieldType::Currency
-                       && f.type != FieldType::UInt64 && v.toDecimal().scale() == c.scale
-                       && withinPrecision(v.toDecimal().units(), f.precision)) {
-                // Exact amounts already at the field's scale: no storage round trip.
-                appendDecimal(d->out, v.toDecimal().units(), c.scale);
-            } else if (f.type == FieldType::DateTime && v.type() == Variant::Type::DateTime) {
-                qint64 days = 0, ms = 0;
-                splitDay(v.toDateTime(), days, ms);
-                appendDate(d->out, days);
-                d->out += 'T';
-                appendTime(d->out, ms);
-            } else {
-                const detail::Cell cell = detail::convertCell(f, v);
-                c.ints.clear();
-                c.reals.clear();
-                c.wide.clear();
-                c.isWide = false;
-                c.chars.clear();
-                c.spans.clear();
-                c.blobs.clear();
-                c.nulls.clear();
-                c.push(cell);
-                appendColumnValue(d->out, c, 0);
+            try {
+                appendFieldValue(d->out, f, d->scratch[std::size_t(i)], v);
+            } catch (const FieldError &) {
+                throw;
+            } catch (const DataError &e) {
+                throw FieldError(QStringLiteral("Field '%1': %2").arg(f.name, e.message()));
             }
             d->out += '\'';
         }
