@@ -137,26 +137,6 @@ const std::string &CaptionTexts::text(const StoredValue &v)
     return m_scratch;
 }
 
-plat::Variant storedVariant(const StoredValue &v, plat::FieldType storage)
-{
-    switch (v.kind) {
-    case StoredValue::Kind::Null: return plat::Variant::null();
-    case StoredValue::Kind::Boolean: return plat::Variant(v.integer != 0);
-    case StoredValue::Kind::Integer: return plat::Variant(v.integer);
-    case StoredValue::Kind::Real:
-        if (storage == plat::FieldType::Single || storage == plat::FieldType::Double)
-            return plat::Variant(v.real);
-        return plat::Variant::dateTime(v.real);
-    case StoredValue::Kind::Decimal:
-        if (storage == plat::FieldType::UInt64 && v.units <= std::numeric_limits<qint64>::max())
-            return plat::Variant(qint64(v.units));
-        return plat::Variant(v.decimal());
-    case StoredValue::Kind::Text: return plat::Variant(v.text.toString());
-    case StoredValue::Kind::Binary: return plat::Variant::binary(*v.bytes);
-    }
-    return plat::Variant::null();
-}
-
 } // namespace listexport
 
 using namespace listexport;
@@ -192,6 +172,27 @@ TListSnapshot::Column::Kind kindOf(plat::DataType t)
     case plat::DataType::DateTime: return K::Date;
     default: return K::Text;
     }
+}
+
+// A stored value as the record set gives it as a Variant (its field stored as `storage`).
+plat::Variant storedVariant(const StoredValue &v, plat::FieldType storage)
+{
+    switch (v.kind) {
+    case StoredValue::Kind::Null: return plat::Variant::null();
+    case StoredValue::Kind::Boolean: return plat::Variant(v.integer != 0);
+    case StoredValue::Kind::Integer: return plat::Variant(v.integer);
+    case StoredValue::Kind::Real:
+        if (storage == plat::FieldType::Single || storage == plat::FieldType::Double)
+            return plat::Variant(v.real);
+        return plat::Variant::dateTime(v.real);
+    case StoredValue::Kind::Decimal:
+        if (storage == plat::FieldType::UInt64 && v.units <= std::numeric_limits<qint64>::max())
+            return plat::Variant(qint64(v.units));
+        return plat::Variant(v.decimal());
+    case StoredValue::Kind::Text: return plat::Variant(v.text.toString());
+    case StoredValue::Kind::Binary: return plat::Variant::binary(*v.bytes);
+    }
+    return plat::Variant::null();
 }
 
 // A stored value as the data set's field presents it, whose text is what a pick list's

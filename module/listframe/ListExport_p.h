@@ -14,9 +14,6 @@ namespace duredoz::listexport {
 // Rows between two progress reports.
 inline constexpr int ProgressStep = 4096;
 
-// A stored value as the record set gives it as a Variant (its field stored as `storage`).
-plat::Variant storedVariant(const plat::StoredValue &v, plat::FieldType storage);
-
 // UTF-16 to UTF-8 onto out; a lone surrogate becomes U+FFFD.
 void appendUtf8(std::string &out, QStringView text);
 // A decimal's plain text without trailing fraction zeros: "12.5", "12", "-0.25".

@@ -3,7 +3,6 @@
 #include "module/listframe/Base_ListFrame.h"
 
 #include "hostlibs/qxlib/TVariantList.h"
-#include "module/listframe/ListExport_p.h"
 #include "module/listframe/ListFrame_p.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/Recordset.h"
@@ -12,51 +11,11 @@
 #include "platform/ui/Menu.h"
 #include "platform/ui/Screen.h"
 
-#include <QSet>
-
-#include <cmath>
 
 namespace duredoz {
 
 using namespace listframe;
 
-namespace {
-
-// A key as text, the same for keys that are equal as Variants (numbers by value whatever
-// their type, texts exactly), so that a set of texts finds selected rows in one pass.
-QString keyText(const plat::Variant &key)
-{
-    using T = plat::Variant::Type;
-    switch (key.type()) {
-    case T::Empty:
-    case T::Null: return u"N"_qs;
-    case T::Boolean: return key.toBool() ? u"b1"_qs : u"b0"_qs;
-    case T::Integer: return u"n"_qs + QString::number(key.toInt64());
-    case T::Decimal: {
-        std::string plain;
-        listexport::appendPlainDecimal(plain, key.toDecimal().units(), key.toDecimal().scale());
-        return u"n"_qs + QString::fromLatin1(plain);
-    }
-    case T::Double: {
-        const double d = key.toDouble();
-        if (d == std::floor(d) && std::abs(d) < 9.2e18)
-            return u"n"_qs + QString::number(qint64(d));
-        return u"n"_qs + QString::number(d, 'g', 17);
-    }
-    case T::Text: return u"t"_qs + key.toString();
-    case T::DateTime: return u"d"_qs + QString::number(key.toDateTime(), 'g', 17);
-    case T::Binary: return u"x"_qs + QString::fromLatin1(key.toBinary().toHex());
-    case T::Array: {
-        QString s = u"a"_qs + QString::number(key.count());
-        for (const plat::Variant &e : key.elements())
-            s += u'\x1f' + keyText(e);
-        return s;
-    }
-    }
-    return QString();
-}
-
-} // namespace
 
 // --- Actions and items ------------------------------------------------------------------
 // Made at the first switching on, so that a frame without features has the frame's own
@@ -149,30 +108,10 @@ std::vector<int> TBaseListFrame::SelectedPositions(const plat::Recordset &Rows) 
     std::vector<int> positions;
     if (!MultiSelect() || FSelects->Count() == 0 || m_LookField.isEmpty())
         return positions;
-    QSet<QString> wanted;
-    for (int i = 0; i < FSelects->Count(); ++i)
-        wanted.insert(keyText(FSelects->Get(i)));
-    QList<int> columns;
-    for (const QString &name : FKeyFields->items()) {
-        const int c = Rows.fieldIndex(name);
-        if (c < 0)
-            throw plat::DataError(QStringLiteral("Field '%1' not found").arg(name));
-        columns.append(c);
-    }
-    const bool single = FKeyFields->count() == 1;
+    const KeyColumns key(Rows, FKeyFields->items());
     const int n = Rows.recordCount();
-    QList<plat::Variant> parts;
     for (int p = 1; p <= n; ++p) {
-        plat::Variant key;
-        if (single) {
-            key = listexport::storedVariant(Rows.storedValueAt(p, columns[0]), Rows.fieldInfo(columns[0]).type);
-        } else {
-            parts.clear();
-            for (int c : std::as_const(columns))
-                parts.append(listexport::storedVariant(Rows.storedValueAt(p, c), Rows.fieldInfo(c).type));
-            key = plat::Variant(parts);
-        }
-        if (wanted.contains(keyText(key)))
+        if (IsSelected(key.at(Rows, p)))
             positions.push_back(p);
     }
     return positions;

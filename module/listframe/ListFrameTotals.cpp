@@ -17,6 +17,7 @@
 #include <QFontMetrics>
 #include <QPointer>
 
+#include <optional>
 #include <vector>
 
 namespace duredoz {
@@ -171,9 +172,12 @@ void TBaseListFrame::UpdateTotals()
             std::vector<StoredValue> values(known.size());
             t.rows = rs.recordCount();
             const bool bySelection = MultiSelect() && FSelects->Count() > 0 && !m_LookField.isEmpty();
+            std::optional<KeyColumns> key;
+            if (bySelection)
+                key.emplace(rs, FKeyFields->items());
             for (int p = 1; p <= t.rows; ++p) {
                 rs.storedValuesAt(p, known.data(), int(known.size()), values.data());
-                const bool chosen = bySelection && IsSelected(ReadKeyValueAt(rs, p));
+                const bool chosen = bySelection && IsSelected(key->at(rs, p));
                 t.selectedRows += chosen ? 1 : 0;
                 for (std::size_t i = 0, k = 0; i < columns.size(); ++i) {
                     if (columns[i] < 0)
