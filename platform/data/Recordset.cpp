@@ -360,6 +360,38 @@ void Recordset::storedValuesAt(int position, const int *columns, int count, Stor
     }
 }
 
+Bookmark Recordset::bookmarkAt(int position) const
+{
+    syncView(*m_view, *m_storage);
+    if (position < 1 || position > m_view->size())
+        throw DataError(QStringLiteral("Position %1 out of range").arg(position));
+    return m_view->rows[std::size_t(position - 1)];
+}
+
+namespace {
+
+// The column of a read by bookmark; DataError for an unknown column or a row that is gone.
+const detail::Column &storedColumn(const Recordset::Storage &s, Bookmark row, int column)
+{
+    if (column < 0 || column >= int(s.columns.size()))
+        throw DataError(QStringLiteral("Field index %1 out of range").arg(column));
+    if (row < 0 || row >= s.rows || s.deleted[std::size_t(row)])
+        throw DataError(QStringLiteral("Row %1 is not in the record set").arg(row));
+    return s.columns[std::size_t(column)];
+}
+
+} // namespace
+
+Variant Recordset::valueOf(Bookmark row, int column) const
+{
+    return storedColumn(*m_storage, row, column).value(int(row));
+}
+
+StoredValue Recordset::storedValueOf(Bookmark row, int column) const
+{
+    return storedValue(storedColumn(*m_storage, row, column), int(row));
+}
+
 namespace {
 
 void checkWritable(const Recordset::View &v)

@@ -128,6 +128,12 @@ public:
     StoredValue storedValueAt(int position, int column) const;
     // Several columns of one position at once: out[i] is the value of columns[i].
     void storedValuesAt(int position, const int *columns, int count, StoredValue *out) const;
+    // The row at a view position, without moving the cursor (DataError outside the view).
+    Bookmark bookmarkAt(int position) const;
+    // The same reads of a row named by its bookmark: walked by ascending bookmarks they read
+    // the storage in order, whatever the view's sort. DataError for a row that is gone.
+    Variant valueOf(Bookmark row, int column) const;
+    StoredValue storedValueOf(Bookmark row, int column) const;
     // The smallest and largest non-null value of a column over the view (Null, Null when it
     // has none); numbers compare in their stored form, so this costs no Variant per row.
     std::pair<Variant, Variant> columnRange(int column) const;

@@ -256,6 +256,30 @@ TEST_F(RecordsetTest, BookmarksFollowRowsAcrossSorts)
     EXPECT_THROW(rs->bookmark(), DataError);
 }
 
+// Rows read by bookmark give what the view position of the row gives, without moving the
+// cursor; rows that are gone are refused.
+TEST_F(RecordsetTest, ReadsRowsByBookmark)
+{
+    rs->setSort(u"vc_zqdm DESC"_qs);
+    rs->setFilter(u"l_id <> 2"_qs);
+    rs->setAbsolutePosition(2);
+    const int id = rs->fieldIndex(u"l_id"), code = rs->fieldIndex(u"vc_zqdm");
+    for (int p = 1; p <= rs->recordCount(); ++p) {
+        const Bookmark row = rs->bookmarkAt(p);
+        EXPECT_EQ(rs->valueOf(row, id), rs->valueAt(p, id));
+        EXPECT_EQ(rs->storedValueOf(row, code).isNull(), rs->isNullAt(p, code));
+        EXPECT_EQ(rs->storedValueOf(row, code).text, rs->storedValueAt(p, code).text);
+    }
+    EXPECT_EQ(rs->absolutePosition(), 2) << "reading moves nothing";
+    EXPECT_THROW(rs->bookmarkAt(0), DataError);
+    EXPECT_THROW(rs->bookmarkAt(rs->recordCount() + 1), DataError);
+    const Bookmark first = rs->bookmarkAt(1);
+    rs->setAbsolutePosition(1);
+    rs->deleteCurrent();
+    EXPECT_THROW(rs->valueOf(first, id), DataError) << "gone";
+    EXPECT_THROW(rs->storedValueOf(99, id), DataError);
+}
+
 TEST_F(RecordsetTest, ConvertsValuesOrRefusesThem)
 {
     rs->setAbsolutePosition(1);
