@@ -283,6 +283,30 @@ QString place(const NumSection &sec, const Rendered &r)
     return out;
 }
 
+// A number format split into its sections, each parsed. A column formats every cell with
+// the same format, so the last one parsed is kept (one per thread).
+struct ParsedFormat {
+    QString format;
+    QStringList sections;
+    QList<NumSection> parsed;
+};
+
+const ParsedFormat &parsedFormat(const QString &format)
+{
+    thread_local ParsedFormat last;
+    thread_local bool valid = false;
+    if (!valid || last.format != format) {
+        valid = false;
+        last.format = format;
+        last.sections = splitSections(format);
+        last.parsed.clear();
+        for (const QString &section : last.sections)
+            last.parsed.append(parseNumSection(section));
+        valid = true;
+    }
+    return last;
+}
+
 } // namespace
 
 QString formatNumber(const Variant &v, const QString &format)
@@ -294,13 +318,14 @@ QString formatNumber(const Variant &v, const QString &format)
         // Beyond what a decimal holds (1e300, NaN): the plain form is the best we can do.
         return plainDouble(v.toDouble());
     }
-    const QStringList sections = splitSections(format);
+    const ParsedFormat &parsed = parsedFormat(format);
+    const QStringList &sections = parsed.sections;
     auto has = [&sections](int i) { return sections.size() > i && !sections[i].isEmpty(); };
     const int sign = d.units() < 0 ? -1 : (d.units() > 0 ? 1 : 0);
     const Decimal absValue(d.units() < 0 ? -d.units() : d.units(), d.scale());
 
     auto run = [&](int index, const Decimal &value, bool minus) {
-        const NumSection sec = parseNumSection(sections[index]);
+        const NumSection &sec = parsed.parsed[index];
         if (!sec.hasDigits())
             return std::pair<QString, bool>(sections[index].isEmpty() ? QString() : place(sec, Rendered{}), value.units() == 0);
         try {
