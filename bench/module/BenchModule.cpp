@@ -8,7 +8,8 @@
 //   the same with every row selected, so that pruning the selection counts.
 // At a million rows (the big list):
 // - the find dialog's search over every column of the adjustment window for a text that
-//   no row shows, against QStringView::indexOf over the same display texts end to end;
+//   no row shows, against QStringView::indexOf over the same display texts end to end (and,
+//   without a target, the same for a run of digits, for which the numbers are formatted);
 // - one painted screen at the end of the list with every row selected, against none;
 // - one painted screen of a list whose key column is hidden, against a list of 100 rows.
 // And the answer into a bare grid of ours up to its painted screen, against what a Qt
@@ -400,6 +401,10 @@ FindScreen &findScreen()
     return *g_findScreen;
 }
 
+// A run of digits that no row shows: the numbers have to be formatted.
+const QString AbsentDigits = u"9876543210"_qs;
+
+// Argument 0: the absent text; 1: the absent digits.
 void BM_FindAllColumns(benchmark::State &state)
 {
     FindScreen &s = findScreen();
@@ -407,6 +412,7 @@ void BM_FindAllColumns(benchmark::State &state)
         state.SkipWithError("the big list did not load");
         return;
     }
+    s.dialog.SetFindText(state.range(0) == 0 ? AbsentText : AbsentDigits);
     plat::DataSet *ds = s.window->adodsCombi;
     ds->setRecNo(g_bigRows / 2);
     for (auto _ : state) {
@@ -421,6 +427,7 @@ void BM_IndexOfDisplayTexts(benchmark::State &state)
 {
     FindScreen &s = findScreen();
     static QString texts;
+    const QString &needle = state.range(0) == 0 ? AbsentText : AbsentDigits;
     if (texts.isEmpty()) {
         QList<const plat::ColumnEh *> searched;
         for (const plat::ColumnEh *c : s.frame->DBGridEh1()->columns()->list()) {
@@ -434,7 +441,7 @@ void BM_IndexOfDisplayTexts(benchmark::State &state)
         }
     }
     for (auto _ : state) {
-        const qsizetype at = QStringView(texts).indexOf(AbsentText);
+        const qsizetype at = QStringView(texts).indexOf(needle);
         if (at >= 0)
             state.SkipWithError("the absent text was found");
         benchmark::DoNotOptimize(at);
@@ -547,8 +554,8 @@ BENCHMARK(BM_LoadHoldingsPainted)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RefreshRelocate)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RefreshAllSelected)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PaintBigSelected)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_FindAllColumns)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_IndexOfDisplayTexts)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FindAllColumns)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IndexOfDisplayTexts)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_XmlGridPainted)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QtTableModelPainted)->Unit(benchmark::kMillisecond);
 
@@ -596,17 +603,19 @@ int main(int argc, char **argv)
                 reporter.seconds("BM_XmlGridPainted") * 1e3, reporter.seconds("BM_QtTableModelPainted") * 1e3);
     bench::printRatio("load_vs_qt_table_model", reporter.ratio("BM_XmlGridPainted", "BM_QtTableModelPainted"), "<=", 0.33);
     const std::string big = std::to_string(g_bigRows);
-    std::printf("best ms: refresh_all_selected %.2f, find_all_columns %.2f, indexof_display_texts %.2f\n",
-                reporter.seconds("BM_RefreshAllSelected") * 1e3, reporter.seconds("BM_FindAllColumns") * 1e3,
-                reporter.seconds("BM_IndexOfDisplayTexts") * 1e3);
+    std::printf("best ms: refresh_all_selected %.2f, find_all_columns %.2f, indexof_display_texts %.2f, "
+                "find_digits_all_columns %.2f, indexof_digits %.2f\n",
+                reporter.seconds("BM_RefreshAllSelected") * 1e3, reporter.seconds("BM_FindAllColumns/0") * 1e3,
+                reporter.seconds("BM_IndexOfDisplayTexts/0") * 1e3, reporter.seconds("BM_FindAllColumns/1") * 1e3,
+                reporter.seconds("BM_IndexOfDisplayTexts/1") * 1e3);
     std::printf("best us: paint_none_selected %.1f, paint_all_selected %.1f, paint_hidden_key_100 %.1f, "
                 "paint_hidden_key_big %.1f\n",
                 reporter.seconds("BM_PaintBigSelected/0") * 1e6, reporter.seconds("BM_PaintBigSelected/1") * 1e6,
                 reporter.seconds("BM_PaintHiddenKey/100") * 1e6, reporter.seconds("BM_PaintHiddenKey/" + big) * 1e6);
     bench::printRatio("refresh_100k_selected_vs_xml_load",
                       reporter.ratio("BM_RefreshAllSelected", "BM_XmlToRecordSet"), "<=", 0.5);
-    bench::printRatio("find_all_columns_vs_indexof", reporter.ratio("BM_FindAllColumns", "BM_IndexOfDisplayTexts"),
-                      "<=", 5);
+    bench::printRatio("find_all_columns_vs_indexof",
+                      reporter.ratio("BM_FindAllColumns/0", "BM_IndexOfDisplayTexts/0"), "<=", 5);
     bench::printRatio("paint_all_selected_vs_none_1m",
                       reporter.ratio("BM_PaintBigSelected/1", "BM_PaintBigSelected/0"), "<=", 1.5);
     bench::printRatio("paint_hidden_key_1m_vs_100",

@@ -4,16 +4,19 @@
 #include "hostlibs/qxlib/TqxComboBoxValue.h"
 #include "module/listframe/ListFrame_p.h"
 #include "platform/data/DataSet.h"
+#include "platform/data/Recordset.h"
 #include "platform/ui/Action.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/DBGridEh.h"
 #include "platform/ui/Graphics.h"
 
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 
 #include <cmath>
 #include <memory>
+#include <vector>
 
 namespace duredoz {
 
@@ -38,6 +41,164 @@ bool isNumeric(plat::DataType t)
     default:
         return false;
     }
+}
+
+// Whether every character of Text can stand in a number's text as a field gives it: digits,
+// signs, point, grouping, exponent, the words for values no decimal holds (NaN, INF) and the
+// format's own characters. A text that cannot is in no such cell.
+bool numberTextCanHold(QStringView text, QStringView format)
+{
+    const QStringView numberCharacters(u"0123456789+-.,eENaIF");
+    for (QChar c : text) {
+        if (!numberCharacters.contains(c) && !format.contains(c))
+            return false;
+    }
+    return true;
+}
+
+// One searched column's test of a record: whether the text occurs in the cell's display text
+// or, for a numeric field that is not null, in its plain value text. Each kind of cell is
+// reached as cheaply as it allows, with the answer its display text would give:
+// - plain text fields: the stored text itself;
+// - numbers: only when the text can occur in a number's text at all, then formatted;
+// - code lists, dates and the rest: once per distinct value.
+// A record is named by its position in the data set (RecNo) and by its row in the record set.
+class CellSearch {
+public:
+    CellSearch(plat::DataSet &ds, const plat::ColumnEh *column, const QString &text)
+        : m_ds(&ds), m_column(column), m_field(column->field()), m_text(text)
+    {
+        if (!m_field || !ds.recordset())
+            return; // no data, no text
+        const plat::Recordset &rs = *ds.recordset();
+        m_rsColumn = rs.field(m_field->fieldName()).column();
+        const plat::DataType type = m_field->dataType();
+        const bool numeric = isNumeric(type);
+        m_plain = numeric && numberTextCanHold(text, {});
+        if (!column->keyList()->isEmpty() && !column->pickList()->isEmpty())
+            m_display = Display::ByValue; // the caption of the field's code
+        else if (numeric)
+            m_display = numberTextCanHold(text, m_field->displayFormat()) ? Display::Formatted : Display::Never;
+        else if (type == plat::DataType::WideString || type == plat::DataType::Guid)
+            m_display = Display::Stored;
+        else
+            m_display = Display::ByValue;
+        m_textValues = type == plat::DataType::WideString || type == plat::DataType::Guid;
+    }
+
+    bool never() const { return m_display == Display::Never && !m_plain; }
+
+    // Record recNo of the data set, the row `row` of its record set rs.
+    bool matches(const plat::Recordset &rs, int recNo, plat::Bookmark row)
+    {
+        switch (m_display) {
+        case Display::Never: break;
+        case Display::Stored:
+            if (rs.storedValueOf(row, m_rsColumn).text.contains(m_text))
+                return true;
+            break;
+        case Display::Formatted:
+            if (m_column->displayTextAt(recNo).contains(m_text))
+                return true;
+            break;
+        case Display::ByValue:
+            // The display text depends on the stored value alone.
+            if (m_textValues) {
+                const plat::StoredValue stored = rs.storedValueOf(row, m_rsColumn);
+                if (stored.isNull()) {
+                    if (m_nullMatches < 0)
+                        m_nullMatches = m_column->displayTextAt(recNo).contains(m_text) ? 1 : 0;
+                    if (m_nullMatches > 0)
+                        return true;
+                    break;
+                }
+                const QStringView t = stored.text;
+                const QString key = QString::fromRawData(t.data(), t.size()); // no copy for the look-up
+                auto it = m_seenTexts.constFind(key);
+                if (it == m_seenTexts.constEnd())
+                    it = m_seenTexts.insert(t.toString(), m_column->displayTextAt(recNo).contains(m_text));
+                if (it.value())
+                    return true;
+            } else {
+                const plat::Variant v = rs.valueOf(row, m_rsColumn);
+                auto it = m_seen.constFind(v);
+                if (it == m_seen.constEnd())
+                    it = m_seen.insert(v, m_column->displayTextAt(recNo).contains(m_text));
+                if (it.value())
+                    return true;
+            }
+            break;
+        }
+        if (!m_plain)
+            return false;
+        // The plain value finds 1234.5 also where the grid shows 1,234.50.
+        plat::PaintRecordScope record(*m_ds, recNo);
+        return !m_field->isNull() && m_field->asString().contains(m_text);
+    }
+
+private:
+    enum class Display { Never, Stored, Formatted, ByValue };
+    plat::DataSet *m_ds;
+    const plat::ColumnEh *m_column;
+    const plat::Field *m_field;
+    QString m_text;
+    int m_rsColumn = -1;
+    Display m_display = Display::Never;
+    bool m_plain = false;
+    bool m_textValues = false; // a text field, read without a copy
+    QHash<plat::Variant, bool> m_seen;
+    QHash<QString, bool> m_seenTexts;
+    int m_nullMatches = -1; // not known yet
+};
+
+// The first record from the one after Start round to the one before it that a search
+// matches (0 for none). The records just after Start are tried in the data set's order, where
+// a frequent text is found at once; the rest are read in the storage's order (a sorted list
+// would visit the storage at random) and their matches taken in the data set's order.
+int FindRecord(plat::DataSet &ds, int Start, std::vector<CellSearch> &Searched)
+{
+    constexpr int InOrder = 2048;
+    const plat::RecordsetPtr rs = ds.recordset();
+    const int count = ds.recordCount();
+    auto following = [count](int i) { return i + 1 > count ? 1 : i + 1; };
+    auto matches = [&](int recNo, plat::Bookmark row) {
+        for (CellSearch &s : Searched) {
+            if (s.matches(*rs, recNo, row))
+                return true;
+        }
+        return false;
+    };
+    if (Searched.empty() || count < 2)
+        return 0;
+    int i = following(Start);
+    for (int tried = 0; i != Start && tried < InOrder; i = following(i), ++tried) {
+        if (matches(i, rs->bookmarkAt(i)))
+            return i;
+    }
+    if (i == Start)
+        return 0;
+
+    // The storage row of every record, and the record of every storage row (0: not listed).
+    std::vector<int> rowOf(std::size_t(count) + 1, -1);
+    std::vector<int> recordOf(std::size_t(rs->storageRowCount()), 0);
+    for (int r = 1; r <= count; ++r) {
+        const auto row = std::size_t(rs->bookmarkAt(r));
+        if (row >= recordOf.size())
+            recordOf.resize(row + 1, 0);
+        rowOf[std::size_t(r)] = int(row);
+        recordOf[row] = r;
+    }
+    // Storage rows in ascending order.
+    std::vector<bool> matched(recordOf.size(), false);
+    for (std::size_t row = 0; row < recordOf.size(); ++row) {
+        if (const int r = recordOf[row])
+            matched[row] = matches(r, plat::Bookmark(row));
+    }
+    for (; i != Start; i = following(i)) {
+        if (matched[std::size_t(rowOf[std::size_t(i)])])
+            return i;
+    }
+    return 0;
 }
 
 } // namespace
@@ -192,15 +353,12 @@ void TBaseListFrame::DoFind(TqxFindDialog *Dialog)
     plat::DataSet *ds = m_dsData->dataSet();
     if (!hasRecords(ds))
         return;
-    struct Searched {
-        plat::ColumnEh *column;
-        const plat::Field *numeric;
-    };
-    QList<Searched> searched;
+    std::vector<CellSearch> searched;
     const QList<plat::ColumnEh *> &columns = m_DBGridEh1->columns()->list();
-    auto add = [&searched](plat::ColumnEh *c) {
-        const plat::Field *f = c->field();
-        searched.append({c, f && isNumeric(f->dataType()) ? f : nullptr});
+    auto add = [&](plat::ColumnEh *c) {
+        CellSearch s(*ds, c, FFindText);
+        if (!s.never())
+            searched.push_back(std::move(s));
     };
     if (index < 0) {
         for (plat::ColumnEh *c : columns) {
@@ -211,21 +369,10 @@ void TBaseListFrame::DoFind(TqxFindDialog *Dialog)
         add(columns[index]);
     }
 
-    plat::ControlsDisabled noRepaint(ds);
-    const int start = ds->recNo();
-    const int count = ds->recordCount();
-    int i = start + 1 > count ? 1 : start + 1;
-    while (i != start) {
-        ds->setRecNo(i);
-        for (const Searched &s : searched) {
-            // The plain value finds 1234.5 also where the grid shows 1,234.50.
-            if (s.column->displayText().contains(FFindText)
-                || (s.numeric && !s.numeric->isNull() && s.numeric->asString().contains(FFindText)))
-                return;
-        }
-        i = i + 1 > count ? 1 : i + 1;
+    if (const int found = FindRecord(*ds, ds->recNo(), searched)) {
+        plat::ControlsDisabled noRepaint(ds);
+        ds->setRecNo(found);
     }
-    ds->setRecNo(start);
 }
 
 void TBaseListFrame::acFindUpdate(QObject *Sender)

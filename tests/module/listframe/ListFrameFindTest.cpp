@@ -197,3 +197,79 @@ TEST_F(FindTest, TheActionOpensTheDialogAndRemembersTextAndScope)
     EXPECT_EQ(third.text, QString());
     EXPECT_EQ(third.scope, u"1"_qs) << "one searchable column left: no <全部>";
 }
+
+// Over a sorted, filtered list longer than the stretch the search tries in the list's order
+// first, with every kind of cell, every search answers as the straightforward search does:
+// record by record from the one after the start, the display texts of the searched
+// columns and the plain values of numeric fields.
+TEST_F(FindTest, AnswersAsTheStraightforwardSearch)
+{
+    plat::FieldInfo hidden = intField(u"l_hidden"_qs);
+    hidden.hidden = true;
+    const QList<plat::FieldInfo> fields = {
+        intField(u"l_id"_qs), textField(u"vc_name"_qs), decimalField(u"en_je"_qs, 6),
+        {u"en_raw"_qs, plat::FieldType::Double}, intField(u"l_sclb"_qs), textField(u"c_flag"_qs),
+        {u"d_ywrq"_qs, plat::FieldType::Date}, {u"b_ok"_qs, plat::FieldType::Boolean}, hidden};
+    const QList<const char16_t *> names = {u"alpha", u"Beta", u"beta", u"浦发银行", u"", u"ZH0012", u"600000"};
+    QList<QList<Variant>> rows;
+    for (int i = 1; i <= 3000; ++i) {
+        const bool rare = i == 17 || i == 1000; // the only rows holding "独一", far apart in the list
+        rows.append({i,
+                     i % 11 == 0 ? Variant::null() : Variant(rare ? u"独一"_qs : QString::fromUtf16(names[i % names.size()])),
+                     i % 13 == 0 ? Variant::null() : Variant(dec(i % 2 ? "-1234.567891" : "98765.125")),
+                     i % 17 == 0 ? Variant(1e15) : Variant(i * 0.25),
+                     i % 6, // 5 and 0 have no caption
+                     i % 7 == 0 ? Variant::null() : Variant(QString::number(i % 3 == 2 ? 9 : i % 2).replace(u'9', QString())),
+                     Variant::dateTime(45290 + i % 40),
+                     i % 2 == 0,
+                     i});
+    }
+    bind(makeRecordset(fields, rows));
+    ds->fieldByName(u"en_je"_qs)->setDisplayFormat(u",##0.00"_qs);
+    ds->recordset()->setFilter(u"l_id <> 1500"_qs);
+    ds->setSort(u"en_raw DESC, l_id"_qs);
+    plat::DBGridColumnsEh *columns = frame->DBGridEh1()->columns();
+    columns->clear();
+    for (const QString &name : {u"l_id"_qs, u"vc_name"_qs, u"en_je"_qs, u"en_raw"_qs, u"l_sclb"_qs, u"c_flag"_qs,
+                                u"d_ywrq"_qs, u"b_ok"_qs, u"l_hidden"_qs, u"no_field"_qs})
+        frame->FindColumn(name, true)->title()->setCaption(name);
+    frame->FindColumn(u"l_sclb"_qs, false)->keyList()->assign({u"1"_qs, u"2"_qs, u"3"_qs, u"4"_qs});
+    frame->FindColumn(u"l_sclb"_qs, false)->pickList()->assign({u"上海"_qs, u"深圳"_qs, u"银行间"_qs, u"场外"_qs});
+    frame->FindColumn(u"c_flag"_qs, false)->keyList()->assign({u"0"_qs, u"1"_qs, QString()});
+    frame->FindColumn(u"c_flag"_qs, false)->pickList()->assign({u"未调整"_qs, u"已调整"_qs, u"空白"_qs});
+    const int count = ds->recordCount();
+    ASSERT_EQ(count, 2999);
+
+    // The search as the list frame's rule states it, one record after another.
+    auto straightforward = [&](const QString &text, int scope, int start) {
+        QList<plat::ColumnEh *> searched;
+        for (plat::ColumnEh *c : columns->list()) {
+            if (scope < 0 ? c->visible() : c->index() == scope)
+                searched.append(c);
+        }
+        for (int i = start % count + 1; i != start; i = i % count + 1) {
+            plat::PaintRecordScope record(*ds, i);
+            for (const plat::ColumnEh *c : searched) {
+                const plat::Field *f = c->field();
+                const bool numeric = f && (f->dataType() == plat::DataType::Integer || f->dataType() == plat::DataType::BCD
+                                           || f->dataType() == plat::DataType::Float);
+                if (c->displayText().contains(text) || (numeric && !f->isNull() && f->asString().contains(text)))
+                    return i;
+            }
+        }
+        return start;
+    };
+    const QList<QString> texts = {u"独一"_qs, u"Beta"_qs, u"eta"_qs, u"1,2"_qs, u"1234.56"_qs, u"-1"_qs, u"e+"_qs,
+                                  u"E"_qs, u"上海"_qs, u"场外"_qs, u"已调"_qs, u"空白"_qs, u"2024-01"_qs, u"true"_qs,
+                                  u"ZH"_qs, u"600000"_qs, u"749.75"_qs, u"查无此项"_qs, u","_qs, u"5"_qs};
+    const QList<int> scopes = {-1, 1, 4, 5, 8, 9};
+    for (const QString &text : texts) {
+        for (int scope : scopes) {
+            for (int start : {1, 2, 1200, 2100, count - 1, count}) {
+                SCOPED_TRACE(QStringLiteral("%1 in %2 from %3").arg(text).arg(scope).arg(start).toStdString());
+                EXPECT_EQ(find(text, scope < 0 ? u"All"_qs : QString::number(scope), start),
+                          straightforward(text, scope, start));
+            }
+        }
+    }
+}
