@@ -7,6 +7,7 @@
 #include "platform/ui/DBGridEh.h"
 #include "platform/ui/Screen.h"
 
+#include <cmath>
 #include <optional>
 
 namespace duredoz {
@@ -32,7 +33,8 @@ std::optional<int> readInteger(const QString &s)
     return ok ? std::optional<int>(v) : std::nullopt;
 }
 
-// Boolean text as the platform reads it: TRUE, FALSE or a number (0 is false).
+// Boolean text as the platform reads it: TRUE, FALSE or a number (0 is false). NaN and the
+// infinities, which Qt's reader takes for numbers, are none on the platform.
 std::optional<bool> readBoolean(const QString &s)
 {
     if (s.compare(u"TRUE", Qt::CaseInsensitive) == 0)
@@ -41,7 +43,7 @@ std::optional<bool> readBoolean(const QString &s)
         return false;
     bool ok = false;
     const double v = s.toDouble(&ok);
-    return ok ? std::optional<bool>(v != 0) : std::nullopt;
+    return ok && std::isfinite(v) ? std::optional<bool>(v != 0) : std::nullopt;
 }
 
 } // namespace

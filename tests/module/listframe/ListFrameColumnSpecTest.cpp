@@ -59,6 +59,10 @@ TEST_F(ShownFrameTest, ColumnDescriptions)
         {"ignored items", u"Checkbox=maybe;Title=;Width;Colour=red;align=middle"_qs,
          {-1, u"T"_qs, left, false, false, false, -1}},
         {"centre", u"align=center"_qs, {-1, u"T"_qs, Qt::AlignHCenter, false, false, false, -1}},
+        {"NaN and infinities are no Booleans", u"Checkbox=NAN;WordWrap=INF;AutoWidth=-Infinity"_qs,
+         {-1, u"T"_qs, left, false, false, false, -1}},
+        {"numbers in any notation are", u"Checkbox=2.5e3;WordWrap=-0.0;AutoWidth=+1"_qs,
+         {-1, u"T"_qs, left, true, false, true, -1}},
     };
     plat::DBGridColumnsEh *columns = frame->DBGridEh1()->columns();
     for (const Case &c : cases) {
