@@ -36,29 +36,6 @@ void appendQuoted(QString &out, QStringView text)
     out += u'"';
 }
 
-// Sections at ";" outside quotes.
-QStringList formatSections(const QString &format)
-{
-    QStringList sections;
-    QString current;
-    QChar quote;
-    for (QChar c : format) {
-        if (!quote.isNull()) {
-            if (c == quote)
-                quote = QChar();
-        } else if (c == u'"' || c == u'\'') {
-            quote = c;
-        } else if (c == u';') {
-            sections << current;
-            current.clear();
-            continue;
-        }
-        current += c;
-    }
-    sections << current;
-    return sections;
-}
-
 QString excelNumberSection(const QString &section)
 {
     QString out;
@@ -116,7 +93,7 @@ QString excelNumberSection(const QString &section)
 QString excelNumberFormat(const QString &platformFormat)
 {
     QStringList out;
-    for (const QString &section : formatSections(platformFormat))
+    for (const QString &section : plat::formatSections(platformFormat))
         out << excelNumberSection(section);
     return out.join(u';');
 }

@@ -69,28 +69,6 @@ struct NumSection {
     bool hasDigits() const { return intPlaces + fracMax > 0; }
 };
 
-QStringList splitSections(const QString &format)
-{
-    QStringList out;
-    QString cur;
-    QChar quote;
-    for (QChar c : format) {
-        if (!quote.isNull()) {
-            if (c == quote)
-                quote = QChar();
-        } else if (c == u'"' || c == u'\'') {
-            quote = c;
-        } else if (c == u';') {
-            out << cur;
-            cur.clear();
-            continue;
-        }
-        cur += c;
-    }
-    out << cur;
-    return out;
-}
-
 NumSection parseNumSection(const QString &s)
 {
     NumSection sec;
@@ -298,7 +276,7 @@ const ParsedFormat &parsedFormat(const QString &format)
     if (!valid || last.format != format) {
         valid = false;
         last.format = format;
-        last.sections = splitSections(format);
+        last.sections = formatSections(format);
         last.parsed.clear();
         for (const QString &section : last.sections)
             last.parsed.append(parseNumSection(section));
@@ -308,6 +286,28 @@ const ParsedFormat &parsedFormat(const QString &format)
 }
 
 } // namespace
+
+QStringList formatSections(const QString &format)
+{
+    QStringList out;
+    QString cur;
+    QChar quote;
+    for (QChar c : format) {
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+        } else if (c == u'"' || c == u'\'') {
+            quote = c;
+        } else if (c == u';') {
+            out << cur;
+            cur.clear();
+            continue;
+        }
+        cur += c;
+    }
+    out << cur;
+    return out;
+}
 
 QString formatNumber(const Variant &v, const QString &format)
 {

@@ -8,6 +8,7 @@
 #include "platform/data/Variant.h"
 
 #include <QString>
+#include <QStringList>
 
 namespace plat {
 
@@ -15,6 +16,8 @@ namespace plat {
 QString plainDecimal(const Decimal &d);
 // A float with `digits` significant digits (fifteen, as the platform prints doubles).
 QString plainDouble(double v, int digits = 15);
+// The sections of a format ("pos;neg;zero") at each ";" outside quotes.
+QStringList formatSections(const QString &format);
 // A number in a number format; DataError when the value is no number.
 QString formatNumber(const Variant &v, const QString &format);
 // A day number in a date format.
