@@ -42,6 +42,8 @@
 #include <QTableView>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -478,6 +480,48 @@ struct GridScreen {
     plat::DataSource src;
 };
 
+// Both lists load the answer and show it with the same texts, so that the two sides of
+// the ratio do the same work; the first rows are compared cell by cell. An amount may
+// differ by a cent: the table model rounds a double, ours the exact decimal.
+bool sameDisplayTexts(const QSet<QString> &amounts)
+{
+    GridScreen ours;
+    plat::RecordsetPtr rs;
+    if (!qxfa::XmlToRecordSet(g_answer, rs) || !rs)
+        return false;
+    ours.ds.setRecordset(rs);
+    for (const QString &name : amounts)
+        ours.ds.fieldByName(name)->setDisplayFormat(QStringLiteral(",##0.00"));
+    bench::QtTableModelPeer peer;
+    peer.setAmountFields(amounts);
+    if (!peer.load(g_answer) || peer.columnCount() != ours.grid->columns()->count())
+        return false;
+    for (int r = 0; r < std::min(100, g_rows); ++r) {
+        for (int c = 0; c < peer.columnCount(); ++c) {
+            const QString mine = ours.grid->columns()->at(c)->displayTextAt(r + 1);
+            const QString theirs = peer.data(peer.index(r, c), Qt::DisplayRole).toString();
+            const bool amount = amounts.contains(peer.headerData(c, Qt::Horizontal, Qt::DisplayRole).toString());
+            const QLocale english(QLocale::English, QLocale::UnitedStates);
+            const bool same = mine == theirs
+                || (amount && std::abs(english.toDouble(mine) - english.toDouble(theirs)) < 0.0101);
+            if (!same) {
+                std::fprintf(stderr, "row %d column %d: ours \"%s\", the table model's \"%s\"\n", r + 1, c,
+                             qPrintable(mine), qPrintable(theirs));
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+QSet<QString> amountFields()
+{
+    QSet<QString> amounts;
+    for (const char16_t *name : kAmountFields)
+        amounts.insert(QString::fromUtf16(name));
+    return amounts;
+}
+
 void BM_XmlGridPainted(benchmark::State &state)
 {
     for (auto _ : state) {
@@ -512,9 +556,12 @@ void BM_XmlGridPainted(benchmark::State &state)
 
 void BM_QtTableModelPainted(benchmark::State &state)
 {
-    QSet<QString> amounts;
-    for (const char16_t *name : kAmountFields)
-        amounts.insert(QString::fromUtf16(name));
+    const QSet<QString> amounts = amountFields();
+    static const bool same = sameDisplayTexts(amounts); // once, not per repetition
+    if (!same) {
+        state.SkipWithError("the two lists show different texts");
+        return;
+    }
     for (auto _ : state) {
         state.PauseTiming();
         auto model = std::make_unique<bench::QtTableModelPeer>();
