@@ -55,7 +55,7 @@ FundServices::Answer FundServices::accountListUser(const QString &param)
             moreCombis = combis.next();
         }
     }
-    return {xmlText(w.finish()), {}};
+    return {w.finish(), {}};
 }
 
 // --- "Get_HrZtList1" ---------------------------------------------------------------------
@@ -76,7 +76,7 @@ FundServices::Answer FundServices::receivingAccountSets(const QString &param)
                              field("VC_NAME", plat::FieldType::Text, 100)});
     while (q.next())
         w.addRow({plat::Variant(q.value(0).toInt()), plat::Variant(q.value(1).toString())});
-    return {xmlText(w.finish()), {}};
+    return {w.finish(), {}};
 }
 
 } // namespace fundhost

@@ -22,9 +22,4 @@ inline plat::FieldInfo field(const char *name, plat::FieldType type, int maxLeng
     return f;
 }
 
-inline QString xmlText(const QByteArray &utf8)
-{
-    return QString::fromUtf8(utf8);
-}
-
 } // namespace fundhost

@@ -110,7 +110,7 @@ int FundServices::call(const QString &method, const QString &paramText, plat::Va
                     throw;
             }
         }
-        result = plat::Variant(a.xml);
+        result = plat::Variant::fromUtf8(a.xml);
         errorText = a.message;
         return 0;
     } catch (const ServiceError &e) {

@@ -7,10 +7,11 @@
 // An instance belongs to the thread that opened it (its database connection does). The
 // logged-in user is fixed at construction; parameter texts never name the user.
 //
-// Answers are rowset XML. Amounts (quantity, cost, accrued interest, interest adjustment,
-// fair-value change) are exact decimals of precision 19 and scale 4 ("number"/"numeric"),
-// stored as integers in ten-thousandths; market values round half away from zero to 4
-// places. Every failure answers status -1 with a Chinese message and leaves the database
+// Answers are rowset XML, handed over as a text kept in UTF-8 (plat::Variant::fromUtf8):
+// a 1,000,000-holding list is some 320 MB that way, half of what a QString would take.
+// Amounts (quantity, cost, accrued interest, interest adjustment, fair-value change) are
+// exact decimals of precision 19 and scale 4 ("number"/"numeric"), stored as integers in
+// ten-thousandths; market values round half away from zero to 4 places. Every failure answers status -1 with a Chinese message and leaves the database
 // unchanged. All lock waits of one call together last at most the settings' BusyTimeout;
 // a call the server rolls back for a conflict (deadlock, serialization) runs again, a few
 // times at most. A transfer books both legs in one transaction (README, "Transfers and
@@ -60,7 +61,7 @@ private:
     };
 
     struct Answer {
-        QString xml;     // the answer's rowset XML, empty for methods that only act
+        QByteArray xml;  // the answer's rowset XML in UTF-8, empty for methods that only act
         QString message; // for the operator
     };
     Answer dispatch(const QString &method, const QString &paramText);

@@ -122,7 +122,7 @@ FundServices::Answer FundServices::listHoldings(const QString &param)
         };
         w.addRow(row, 17);
     }
-    return {xmlText(w.finish()), {}};
+    return {w.finish(), {}};
 }
 
 } // namespace fundhost

@@ -194,7 +194,7 @@ FundServices::Answer FundServices::listTransfers(const QString &param)
         };
         w.addRow(row, 20);
     }
-    return {xmlText(w.finish()), {}};
+    return {w.finish(), {}};
 }
 
 // --- "CombiZC_Lines" ---------------------------------------------------------------------
@@ -252,7 +252,7 @@ FundServices::Answer FundServices::transferLines(const QString &param)
         };
         w.addRow(row, 12);
     }
-    return {xmlText(w.finish()), {}};
+    return {w.finish(), {}};
 }
 
 // --- "CombiZC_Verify", "CombiZC_UnVerify" ------------------------------------------------

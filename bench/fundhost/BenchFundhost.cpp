@@ -2,6 +2,8 @@
 // the same rows, measured in the same run on the same books:
 //   "CombiCC_record"  vs a prepared INSERT loop of the same rows in one transaction
 //   "CombiCC_List"    vs the plain SELECT of the same rows (every value read)
+//   "CombiCC_List"    peak memory for 1,000,000 holdings in a fresh process against the
+//                     answer's size (ListPeak.h)
 //   "CombiCC_ZC"      at cost vs the same transfer as set-based statements by hand (TransferBench.h),
 //                     on SQLite and, when FUNDHOST_TEST_PG_INI names a database it may wipe
 //                     (scripts/with-postgres sets it), on PostgreSQL
@@ -9,6 +11,7 @@
 // positions. No heap tuning: the figures are the program's as it runs.
 
 #include "bench/common/BenchSupport.h"
+#include "bench/fundhost/ListPeak.h"
 #include "bench/fundhost/TransferBench.h"
 #include "fundhost/DemoData.h"
 #include "fundhost/FundServices.h"
@@ -154,6 +157,8 @@ void BM_PlainSelect(benchmark::State &state)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    if (argc == 4 && std::strcmp(argv[1], "--list-peak-child") == 0)
+        return benchfund::runListPeakChild(QString::fromLocal8Bit(argv[2]), QDate::fromString(QString::fromLatin1(argv[3]), Qt::ISODate));
     const bool quick = bench::initialize(argc, argv, {}, {});
 
     Env e;
@@ -230,9 +235,14 @@ int main(int argc, char **argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
+    // Memory last, on books of its own, each run in a fresh process.
+    const int peakSize = quick ? 100000 : 1000000;
+    const double listPeak = benchfund::measureListPeak(QCoreApplication::applicationFilePath(), kDay, peakSize, 3);
+
     bench::printRatio("combicc_record_vs_insert_loop", reporter.ratio("CombiCC_record", "InsertLoop"), "<=", 3);
     bench::printRatio("combicc_list_vs_plain_select", reporter.ratio("CombiCC_List", "PlainSelect"), "<=", 2);
     bench::printRatio("transfer_vs_set_based", reporter.ratio("Transfer/SQLite", "TransferSetBased/SQLite"), "<=", 2);
+    bench::printRatio("combicc_list_peak_rss_vs_answer", listPeak, "<=", 2);
     if (pgTransfer)
         bench::printRatio("transfer_pg_vs_set_based",
                           reporter.ratio("Transfer/PostgreSQL", "TransferSetBased/PostgreSQL"), "<=", 2);

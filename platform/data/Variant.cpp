@@ -444,6 +444,20 @@ Variant::Variant(double v) : m_type(Type::Double), m_double(v) {}
 Variant::Variant(const Decimal &v) : m_type(Type::Decimal), m_decimal(v) {}
 Variant::Variant(const QString &v) : m_type(Type::Text), m_text(v) {}
 Variant::Variant(const char16_t *v) : m_type(Type::Text), m_text(QString::fromUtf16(v)) {}
+
+Variant Variant::fromUtf8(const QByteArray &utf8)
+{
+    Variant v;
+    v.m_type = Type::Text;
+    v.m_bytes = utf8;
+    v.m_utf8 = true;
+    return v;
+}
+
+QString Variant::text() const
+{
+    return m_utf8 ? QString::fromUtf8(m_bytes) : m_text;
+}
 Variant::Variant(const QList<Variant> &elements) : m_type(Type::Array), m_array(elements) {}
 
 Variant Variant::null()
@@ -487,7 +501,7 @@ bool Variant::toBool() const
     case Type::DateTime: return m_double != 0;
     case Type::Decimal: return m_decimal.units() != 0;
     case Type::Text: {
-        const QString t = m_text.trimmed();
+        const QString t = text().trimmed();
         if (t.compare(u"true", Qt::CaseInsensitive) == 0)
             return true;
         if (t.compare(u"false", Qt::CaseInsensitive) == 0)
@@ -518,9 +532,9 @@ qint64 Variant::toInt64() const
     case Type::DateTime: return fromDouble(m_double);
     case Type::Decimal: return m_decimal.toInt64();
     case Type::Text:
-        if (auto d = Decimal::fromString(m_text))
+        if (auto d = Decimal::fromString(text()))
             return d->toInt64();
-        if (auto f = parseDouble(m_text))
+        if (auto f = parseDouble(text()))
             return fromDouble(*f);
         break;
     case Type::Binary:
@@ -548,7 +562,7 @@ double Variant::toDouble() const
     case Type::DateTime: return m_double;
     case Type::Decimal: return m_decimal.toDouble();
     case Type::Text:
-        if (auto d = parseDouble(m_text))
+        if (auto d = parseDouble(text()))
             return *d;
         break;
     case Type::Binary:
@@ -573,7 +587,7 @@ Decimal Variant::toDecimal() const
         break;
     case Type::Decimal: return m_decimal;
     case Type::Text:
-        if (auto d = Decimal::fromString(m_text))
+        if (auto d = Decimal::fromString(text()))
             return *d;
         break;
     case Type::Binary:
@@ -591,7 +605,7 @@ QString Variant::toString() const
     case Type::Integer: return QString::number(m_int);
     case Type::Double: return shortestDouble(m_double);
     case Type::Decimal: return m_decimal.toString();
-    case Type::Text: return m_text;
+    case Type::Text: return text();
     case Type::DateTime: {
         const QDateTime dt = fromDayNumber(m_double);
         if (dt.time() == QTime(0, 0))
@@ -614,9 +628,9 @@ double Variant::toDateTime() const
     case Type::Decimal:
     case Type::DateTime: return toDouble();
     case Type::Text:
-        if (auto d = parseDateText(m_text))
+        if (auto d = parseDateText(text()))
             return *d;
-        if (auto f = parseDouble(m_text))
+        if (auto f = parseDouble(text()))
             return *f;
         break;
     case Type::Boolean:
@@ -632,7 +646,7 @@ QByteArray Variant::toBinary() const
     case Type::Empty:
     case Type::Null: return QByteArray();
     case Type::Binary: return m_bytes;
-    case Type::Text: return m_text.toUtf8();
+    case Type::Text: return m_utf8 ? m_bytes : m_text.toUtf8();
     default: break;
     }
     cannotConvert(*this, "Binary");
@@ -654,7 +668,7 @@ bool Variant::operator==(const Variant &other) const
     case Type::Empty:
     case Type::Null: return true;
     case Type::Boolean: return m_bool == other.m_bool;
-    case Type::Text: return m_text == other.m_text;
+    case Type::Text: return m_utf8 && other.m_utf8 ? m_bytes == other.m_bytes : text() == other.text();
     case Type::DateTime: return m_double == other.m_double;
     case Type::Binary: return m_bytes == other.m_bytes;
     case Type::Array: return m_array == other.m_array;
@@ -675,7 +689,7 @@ int Variant::compare(const Variant &a, const Variant &b)
     case Type::Integer:
     case Type::Double:
     case Type::Decimal: return compareNumbers(a, b);
-    case Type::Text: return compareCodePoints(a.m_text, b.m_text);
+    case Type::Text: return compareCodePoints(a.text(), b.text());
     case Type::DateTime: return cmp3(a.m_double, b.m_double);
     case Type::Binary: {
         const int c = a.m_bytes.compare(b.m_bytes);
@@ -699,7 +713,7 @@ QString Variant::debugText() const
     case Type::Empty: return QStringLiteral("Empty");
     case Type::Null: return QStringLiteral("Null");
     case Type::Text: {
-        QString t = m_text;
+        QString t = text();
         t.replace(u'"', QStringLiteral("\"\""));
         return u'"' + t + u'"';
     }

@@ -88,6 +88,9 @@ public:
     static Variant dateTime(double dayNumber);
     static Variant dateTime(const QDateTime &dt);
     static Variant binary(const QByteArray &bytes);
+    // A text kept as its UTF-8 bytes, as a host answers with a large document: a Text like
+    // any other, decoded when read as a QString; toBinary() gives the bytes undecoded.
+    static Variant fromUtf8(const QByteArray &utf8);
 
     Type type() const { return m_type; }
     bool isEmpty() const { return m_type == Type::Empty; }
@@ -123,13 +126,15 @@ public:
     QString debugText() const;
 
 private:
+    QString text() const; // of a Text, however it is kept
     Type m_type = Type::Empty;
     bool m_bool = false;
     qint64 m_int = 0;
     double m_double = 0;
     Decimal m_decimal;
     QString m_text;
-    QByteArray m_bytes;
+    QByteArray m_bytes; // Binary, or a Text kept as UTF-8 (m_utf8)
+    bool m_utf8 = false;
     QList<Variant> m_array;
 };
 

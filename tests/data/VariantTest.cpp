@@ -42,6 +42,9 @@ INSTANTIATE_TEST_SUITE_P(Table, VariantEquality, ::testing::Values(
     EqualityCase{"TextExact", Variant(u"abc"), Variant(u"abc"), true},
     EqualityCase{"TextCase", Variant(u"abc"), Variant(u"ABC"), false},
     EqualityCase{"TextVsNumber", Variant(u"1"), Variant(1), false},
+    EqualityCase{"Utf8Text", Variant::fromUtf8(QByteArrayLiteral("\xE8\xAF\x81\xE5\x88\xB8 a")), Variant(u"证券 a"), true},
+    EqualityCase{"Utf8TextBoth", Variant::fromUtf8("x"), Variant::fromUtf8("x"), true},
+    EqualityCase{"Utf8TextDiffers", Variant::fromUtf8("x"), Variant(u"X"), false},
     EqualityCase{"ArrayElementwise", Variant(QList<Variant>{1, u"a"}), Variant(QList<Variant>{1.0, u"a"}), true},
     EqualityCase{"ArrayLength", Variant(QList<Variant>{1}), Variant(QList<Variant>{1, 2}), false},
     EqualityCase{"ArrayNulls", Variant(QList<Variant>{Variant::null()}), Variant(QList<Variant>{Variant::null()}), true},
@@ -114,6 +117,17 @@ TEST(Variant, ConvertsAsThePlatform)
     EXPECT_THROW(Variant(u"abc").toDouble(), DataError);
     EXPECT_THROW(Variant(qint64(1) << 40).toInt(), DataError);
     EXPECT_THROW(Variant(QList<Variant>{1}).toString(), DataError);
+}
+
+TEST(Variant, ATextKeptAsUtf8ReadsAsAnyText)
+{
+    const Variant v = Variant::fromUtf8(QByteArrayLiteral("12.5 \xE5\x85\x83"));
+    EXPECT_EQ(v.type(), Variant::Type::Text);
+    EXPECT_EQ(v.toString(), QStringLiteral("12.5 元"));
+    EXPECT_EQ(v.toBinary(), QByteArrayLiteral("12.5 \xE5\x85\x83"));
+    EXPECT_EQ(Variant::fromUtf8("7").toInt64(), 7);
+    EXPECT_EQ(Variant::compare(Variant::fromUtf8("a"), Variant(u"b")), -1);
+    EXPECT_EQ(v.debugText(), QStringLiteral("\"12.5 元\""));
 }
 
 TEST(Variant, CompareOrdersNullsNumbersAndTexts)
