@@ -3,6 +3,7 @@
 
 #include "platform/data/RecordsetFilter_p.h"
 
+#include <algorithm>
 #include <optional>
 
 namespace plat::detail {
@@ -173,43 +174,46 @@ private:
         }
     }
 
-    // AND binds tighter than OR, as ADO's groups of ANDed clauses joined by OR.
+    // AND binds tighter than OR, as ADO's groups of ANDed clauses joined by OR. A run of
+    // clauses is one node with a list, so that long criteria cost no depth.
     std::unique_ptr<FilterNode> parseOr()
     {
-        auto left = parseAnd();
-        while (peek().kind == TokKind::Or) {
-            take();
-            auto n = std::make_unique<FilterNode>();
-            n->kind = FilterNode::Or;
-            n->left = std::move(left);
-            n->right = parseAnd();
-            left = std::move(n);
-        }
-        return left;
+        return parseList(TokKind::Or, FilterNode::Or, [this] { return parseAnd(); });
     }
 
     std::unique_ptr<FilterNode> parseAnd()
     {
-        auto left = parsePrimary();
-        while (peek().kind == TokKind::And) {
+        return parseList(TokKind::And, FilterNode::And, [this] { return parsePrimary(); });
+    }
+
+    template <typename Part>
+    std::unique_ptr<FilterNode> parseList(TokKind joiner, FilterNode::Kind kind, Part part)
+    {
+        auto first = part();
+        if (peek().kind != joiner)
+            return first;
+        auto n = std::make_unique<FilterNode>();
+        n->kind = kind;
+        n->parts.push_back(std::move(first));
+        while (peek().kind == joiner) {
             take();
-            auto n = std::make_unique<FilterNode>();
-            n->kind = FilterNode::And;
-            n->left = std::move(left);
-            n->right = parsePrimary();
-            left = std::move(n);
+            n->parts.push_back(part());
         }
-        return left;
+        return n;
     }
 
     std::unique_ptr<FilterNode> parsePrimary()
     {
         if (peek().kind == TokKind::LParen) {
+            // Parentheses nest by recursion: bounded, so that no text can exhaust the stack.
+            if (++m_depth > MaxDepth)
+                filterError(m_s, peek().pos, QStringLiteral("parentheses nested deeper than %1").arg(MaxDepth));
             take();
             auto n = parseOr();
             if (peek().kind != TokKind::RParen)
                 filterError(m_s, peek().pos, QStringLiteral("')' expected"));
             take();
+            --m_depth;
             return n;
         }
         return parseComparison();
@@ -333,6 +337,8 @@ private:
     const std::vector<Column> &m_columns;
     std::vector<Token> m_tokens;
     std::size_t m_at = 0;
+    static constexpr int MaxDepth = 100;
+    int m_depth = 0;
 };
 
 } // namespace
@@ -340,8 +346,10 @@ private:
 bool evaluate(const FilterNode &n, const std::vector<Column> &columns, int row)
 {
     switch (n.kind) {
-    case FilterNode::And: return evaluate(*n.left, columns, row) && evaluate(*n.right, columns, row);
-    case FilterNode::Or: return evaluate(*n.left, columns, row) || evaluate(*n.right, columns, row);
+    case FilterNode::And:
+        return std::all_of(n.parts.begin(), n.parts.end(), [&](const auto &p) { return evaluate(*p, columns, row); });
+    case FilterNode::Or:
+        return std::any_of(n.parts.begin(), n.parts.end(), [&](const auto &p) { return evaluate(*p, columns, row); });
     case FilterNode::Compare: break;
     }
     const Column &c = columns[std::size_t(n.column)];

@@ -14,7 +14,7 @@ enum class LikeMode { Exact, Prefix, Suffix, Contains };
 // A parsed criterion, its value already converted to the compared column's kind.
 struct FilterNode {
     enum Kind { And, Or, Compare } kind = Compare;
-    std::unique_ptr<FilterNode> left, right;
+    std::vector<std::unique_ptr<FilterNode>> parts; // And, Or
     int column = -1;
     CmpOp op = CmpOp::Eq;
     bool nullTest = false; // "= Null" / "<> Null"

@@ -96,6 +96,10 @@ Cell convertCell(const FieldInfo &f, const Variant &v)
             const Decimal d = v.toDecimal().rescaled(storageScale(f));
             if (f.type != FieldType::Currency && !withinPrecision(d.units(), f.precision))
                 fieldError(f, QStringLiteral("%1 exceeds precision %2").arg(v.debugText()).arg(f.precision));
+            // Currency is a 64-bit count of ten-thousandths.
+            if (f.type == FieldType::Currency
+                && (d.units() > std::numeric_limits<qint64>::max() || d.units() < std::numeric_limits<qint64>::min()))
+                fieldError(f, QStringLiteral("%1 is out of range").arg(v.debugText()));
             c.d = d.units();
             break;
         }

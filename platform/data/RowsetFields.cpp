@@ -207,12 +207,12 @@ bool readField(const Node *at, SchemaField &out, QString &error)
     };
     const auto precision = number(t.precision, "rs:precision", defaultPrecision(f.type));
     const auto scale = number(t.scale, "rs:scale", 0);
-    const auto maxLength = number(t.maxLength, "dt:maxLength", -1);
+    const auto maxLength = number(t.maxLength, "dt:maxLength", naturalLength(f.type));
     if (!precision || !scale || !maxLength)
         return false;
     const bool exact = f.type == FieldType::Decimal || f.type == FieldType::Numeric || f.type == FieldType::VarNumeric;
-    f.precision = *precision;
-    f.scale = f.type == FieldType::Currency ? 4 : *scale;
+    f.precision = *precision > 0 ? *precision : defaultPrecision(f.type); // 0 says nothing
+    f.scale = f.type == FieldType::Currency ? 4 : exact ? *scale : 0; // only exact numbers have a scale
     if (exact && f.scale == UnknownDigits) {
         out.unknownScale = true;
         f.scale = 0; // grows with the values

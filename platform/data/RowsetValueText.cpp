@@ -1,12 +1,18 @@
 #include "platform/data/RowsetValueText_p.h"
 
 #include <QDate>
+#include <QStringDecoder>
 
 #include <cmath>
 
 namespace plat::detail {
 
-QString fromUtf8(std::string_view s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
+QString fromUtf8(std::string_view s)
+{
+    // Unlike QString::fromUtf8, keeps a leading U+FEFF: in a value it is a character.
+    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+    return utf8.decode(QByteArrayView(s.data(), qsizetype(s.size())));
+}
 
 bool equalsNoCase(std::string_view a, std::string_view b)
 {
@@ -222,6 +228,13 @@ bool parseDateTime(std::string_view s, double &out)
     if (s.size() > 10) {
         if ((s[10] != 'T' && s[10] != ' ') || !parseTimePart(s.substr(11), time))
             return false;
+    }
+    if (time >= 1.0) { // 24:00:00 is midnight of the next day, also before 1899-12-30
+        day += 1;
+        time = 0;
+        static const double last = double(QDate(9999, 12, 31).toJulianDay() - QDate(1899, 12, 30).toJulianDay());
+        if (day > last)
+            return false; // no date of four-digit years
     }
     out = day < 0 ? day - time : day + time;
     return true;

@@ -465,21 +465,20 @@ QByteArray declaredEncoding(const QByteArray &bytes)
     return end < 0 ? QByteArray() : decl.mid(p + 1, end - p - 1);
 }
 
-// Offset of the first byte that is not valid UTF-8.
+// Offset of the first byte that is not valid UTF-8 (asked only once the text is known bad).
 qsizetype invalidUtf8At(const QByteArray &bytes)
 {
-    qsizetype lo = 0, hi = bytes.size();
-    // The shortest invalid prefix: halve while keeping whole sequences apart.
-    while (hi - lo > 16) {
-        qsizetype mid = lo + (hi - lo) / 2;
-        while (mid > lo && (uchar(bytes[mid]) & 0xC0) == 0x80)
-            --mid;
-        if (QByteArrayView(bytes.constData(), mid).isValidUtf8())
-            lo = mid;
-        else
-            hi = mid;
+    const auto *p = reinterpret_cast<const uchar *>(bytes.constData());
+    const qsizetype n = bytes.size();
+    qsizetype i = 0;
+    while (i < n) {
+        const uchar c = p[i];
+        const int len = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
+        if (len == 0 || i + len > n || !QByteArrayView(bytes.constData() + i, len).isValidUtf8())
+            return i;
+        i += len;
     }
-    return lo;
+    return n;
 }
 
 } // namespace

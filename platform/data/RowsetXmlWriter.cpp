@@ -27,31 +27,6 @@ bool isXmlName(const QString &s)
     return true;
 }
 
-int naturalLength(FieldType t)
-{
-    switch (t) {
-    case FieldType::Boolean: return 2;
-    case FieldType::Int8:
-    case FieldType::UInt8: return 1;
-    case FieldType::Int16:
-    case FieldType::UInt16: return 2;
-    case FieldType::Int32:
-    case FieldType::UInt32:
-    case FieldType::Single: return 4;
-    case FieldType::Int64:
-    case FieldType::UInt64:
-    case FieldType::Double:
-    case FieldType::Currency:
-    case FieldType::DateTime: return 8;
-    case FieldType::Decimal:
-    case FieldType::Numeric: return 19;
-    case FieldType::Date: return 6;
-    case FieldType::Time: return 6;
-    case FieldType::Guid: return 16;
-    default: return -1;
-    }
-}
-
 bool isExact(FieldType t)
 {
     return t == FieldType::Currency || t == FieldType::Decimal || t == FieldType::Numeric || t == FieldType::VarNumeric;
@@ -68,19 +43,22 @@ QByteArray documentHead(const QList<FieldInfo> &fields, std::vector<QByteArray> 
            "\txmlns:z='#RowsetSchema'>\n"
            "<s:Schema id='RowsetSchema'>\n"
            "\t<s:ElementType name='row' content='eltOnly' rs:updatable='true'>\n";
+    // Attribute names must be XML names and differ; the field's own name where it can be,
+    // else cN with the name in rs:name.
     QStringList taken;
     for (const FieldInfo &f : fields)
         taken << f.name;
+    QStringList used;
     attrOpen.clear();
     for (int i = 0; i < fields.size(); ++i) {
         const FieldInfo &f = fields[i];
         QString xmlName = f.name;
-        if (!isXmlName(xmlName)) {
+        if (!isXmlName(xmlName) || used.contains(xmlName)) {
             xmlName = QStringLiteral("c%1").arg(i);
-            while (taken.contains(xmlName))
+            while (taken.contains(xmlName) || used.contains(xmlName))
                 xmlName += u'_';
-            taken << xmlName;
         }
+        used << xmlName;
         out += "\t\t<s:AttributeType name='";
         appendEscaped(out, xmlName);
         out += "' rs:number='";
@@ -109,6 +87,11 @@ QByteArray documentHead(const QList<FieldInfo> &fields, std::vector<QByteArray> 
         if (len >= 0) {
             out += " dt:maxLength='";
             appendNumber(out, len);
+            out += '\'';
+        }
+        if (!isExact(f.type) && f.precision > 0 && f.precision != defaultPrecision(f.type)) {
+            out += " rs:precision='";
+            appendNumber(out, f.precision);
             out += '\'';
         }
         if (isExact(f.type)) {

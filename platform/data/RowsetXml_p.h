@@ -44,6 +44,32 @@ inline int defaultPrecision(FieldType t)
     }
 }
 
+// The length ADO gives a type of fixed size (-1 for texts and binaries).
+inline int naturalLength(FieldType t)
+{
+    switch (t) {
+    case FieldType::Boolean: return 2;
+    case FieldType::Int8:
+    case FieldType::UInt8: return 1;
+    case FieldType::Int16:
+    case FieldType::UInt16: return 2;
+    case FieldType::Int32:
+    case FieldType::UInt32:
+    case FieldType::Single: return 4;
+    case FieldType::Int64:
+    case FieldType::UInt64:
+    case FieldType::Double:
+    case FieldType::Currency:
+    case FieldType::DateTime: return 8;
+    case FieldType::Decimal:
+    case FieldType::Numeric: return 19;
+    case FieldType::Date: return 6;
+    case FieldType::Time: return 6;
+    case FieldType::Guid: return 16;
+    default: return -1;
+    }
+}
+
 } // namespace detail
 
 } // namespace plat

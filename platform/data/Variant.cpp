@@ -13,6 +13,7 @@ namespace {
 
 // 10^0 .. 10^38; 10^38 still fits a signed 128-bit integer.
 constexpr int MaxPow = 38;
+constexpr int MaxTextDigits = 37; // significant digits a decimal text may have
 constexpr std::array<Int128, MaxPow + 1> makePowers()
 {
     std::array<Int128, MaxPow + 1> p{};
@@ -279,7 +280,7 @@ std::optional<Decimal> Decimal::fromString(QStringView text)
             if (significant == 0 && c == u'0' && !point) {
                 continue;
             }
-            if (significant >= 37) {
+            if (significant >= MaxTextDigits) {
                 if (!point)
                     return std::nullopt;
                 if (roundDigit < 0)
@@ -336,7 +337,8 @@ std::optional<Decimal> Decimal::fromString(QStringView text)
         units = drop > MaxPow ? 0 : divRound(units, Pow10[drop]);
         scale = MaxScale;
     }
-    if (units > Pow10[MaxPow] - 1)
+    // No more digits than the plain form takes, so that the text of every value read reads.
+    if (units >= Pow10[MaxTextDigits])
         return std::nullopt;
     return Decimal(negative ? -units : units, scale);
 }

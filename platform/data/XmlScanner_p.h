@@ -553,6 +553,8 @@ bool XmlScanner<Ch>::scanStartTag(XmlTag<Ch> &tag)
         return fail(start, QStringLiteral("content after the document element"));
     const Ch *name = m_p + 1;
     const Ch *p = scanName(name);
+    if (!p)
+        return failChar(name);
     tag.name = name;
     tag.nameEnd = p;
     tag.end = false;

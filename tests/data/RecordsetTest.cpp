@@ -178,6 +178,21 @@ TEST_F(RecordsetTest, FilterErrorsGiveThePositionAndChangeNothing)
     }
 }
 
+TEST_F(RecordsetTest, LongCriteriaApplyAndDeepNestingIsRefused)
+{
+    // Thousands of ORed clauses, as code that filters on many keys writes them, apply; a
+    // nesting of parentheses too deep to evaluate safely is refused, not a crash.
+    QStringList terms;
+    for (int i = 0; i < 20000; ++i)
+        terms << u"l_id = %1"_qs.arg(i % 2 ? i + 100 : 3);
+    rs->setFilter(terms.join(u" OR "_qs));
+    EXPECT_EQ(columnText(*rs, u"l_id"_qs), u"3"_qs);
+    rs->setFilter(u"(((l_id = 4)))"_qs);
+    EXPECT_EQ(columnText(*rs, u"l_id"_qs), u"4"_qs);
+    EXPECT_THROW(rs->setFilter(QString(100000, u'(') + u"l_id = 4"_qs + QString(100000, u')')), DataError);
+    EXPECT_EQ(columnText(*rs, u"l_id"_qs), u"4"_qs);
+}
+
 TEST_F(RecordsetTest, FilterAndSortCombine)
 {
     rs->setSort(u"l_id DESC"_qs);

@@ -136,6 +136,8 @@ TEST(RowsetXmlReader, AcceptsWhatTheFormatAllows)
          "<z:row f='12345678901234567890123456.78'/>", {u"12345678901234567890123456.78"_qs}},
         {"Entities", "dt:type='string'", "<z:row f='&lt;&#x4e2d;&#25991;&gt; &amp;&apos;&quot; &#x1F600;'/>",
          {u"<中文> &'\" 😀"_qs}},
+        {"MidnightEndsTheDay", "dt:type='dateTime'", "<z:row f='1899-12-28T24:00:00'/><z:row f='2024-01-01T24:00:00'/>",
+         {u"1899-12-29"_qs, u"2024-01-02"_qs}},
         {"CommentsAndInstructions", "dt:type='int'", "<!-- a row --><?pi data?><z:row f='1'/><![CDATA[<x>]]>", {u"1"_qs}},
     };
     for (const Case &c : cases) {
@@ -193,6 +195,7 @@ TEST(RowsetXmlReader, RefusesWhatIsNotExactlyADocument)
     const QByteArray good = oneField("dt:type='int'", "<z:row f='1'/>");
     const Case cases[] = {
         // Values out of range or not of the column's kind.
+        {"PastTheLastDay", oneField("dt:type='dateTime'", "<z:row f='9999-12-31T24:00:00'/>"), "'9999-12-31T24:00:00'"},
         {"SingleOutOfRange", oneField("dt:type='r4'", "<z:row f='1e39'/>"), "'f'|row 1|'1e39'|out of range"},
         {"FractionInUi8", oneField("dt:type='ui8'", "<z:row f='1.5'/>"), "'1.5'"},
         {"FractionInI4", oneField("dt:type='i4'", "<z:row f='2.0'/>"), "'2.0'"},

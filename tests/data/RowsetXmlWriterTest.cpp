@@ -62,7 +62,7 @@ TEST(RowsetXmlWriter, ValuesAtEveryTypesLimitsComeBackTheSame)
         {{u"cy"_qs, FieldType::Currency}, {dec(u"922337203685477.5807"), dec(u"-922337203685477.5808")}},
         {{u"d0"_qs, FieldType::Decimal, 28, 0}, {dec(u"9999999999999999999999999999"), dec(u"-9999999999999999999999999999")}},
         {{u"d28"_qs, FieldType::Numeric, 28, 28}, {dec(u"0.9999999999999999999999999999"), dec(u"-0.0000000000000000000000000001")}},
-        {{u"vn"_qs, FieldType::VarNumeric, 38, 10}, {dec(u"9999999999999999999999999999.9999999999")}},
+        {{u"vn"_qs, FieldType::VarNumeric, 38, 10}, {dec(u"999999999999999999999999999.9999999999"), dec(u"-0.0000000001")}},
         {{u"d"_qs, FieldType::Date}, {Variant::dateTime(firstDay), Variant::dateTime(lastDay)}},
         {{u"t"_qs, FieldType::Time}, {Variant::dateTime(0.0), Variant::dateTime(lastMs)}},
         {{u"dt"_qs, FieldType::DateTime},
@@ -147,9 +147,33 @@ TEST(RowsetXmlWriter, RefusesWhatTheReaderWouldRefuseNamingTheField)
         ASSERT_TRUE(back);
         EXPECT_EQ(back->recordCount(), 1);
     }
-    // A single that no float holds is refused where it enters.
-    Recordset rs({{u"r4"_qs, FieldType::Single}});
-    EXPECT_THROW(rs.appendRow({1e39}), DataError);
+    // A single that no float holds, a currency beyond 64 bits: refused where they enter.
+    Recordset rs({{u"r4"_qs, FieldType::Single}, {u"cy"_qs, FieldType::Currency}});
+    EXPECT_THROW(rs.appendRow({1e39, N}), DataError);
+    EXPECT_THROW(rs.appendRow({N, dec(u"922337203685477.5808")}), DataError);
+}
+
+TEST(RowsetXmlWriter, FieldNamesComeBackWhateverTheyAre)
+{
+    // Names that are no XML names, names given twice, a name that starts with U+FEFF.
+    const QStringList names{u"l_id"_qs, u"l_id"_qs, u"\uFEFFl_id"_qs, u"c1"_qs, u"金额 (元)"_qs, u"xml"_qs, QString()};
+    QList<FieldInfo> fields;
+    QList<Variant> row;
+    for (const QString &n : names) {
+        fields << FieldInfo{n, FieldType::Int32};
+        row << Variant(qint64(row.size()));
+    }
+    Recordset rs(fields);
+    rs.appendRow(row);
+    const QByteArray xml = writeRowsetXml(rs);
+    QString error;
+    RecordsetPtr back = readRowsetXml(xml, &error);
+    ASSERT_TRUE(back) << error.toStdString() << xml.toStdString();
+    ASSERT_EQ(back->fieldCount(), names.size());
+    for (int c = 0; c < names.size(); ++c) {
+        EXPECT_EQ(back->fieldInfo(c).name, names[c]) << c;
+        EXPECT_EQ(back->valueAt(1, c).toInt64(), c);
+    }
 }
 
 TEST(RowsetXmlWriter, TabsAndLineEndsSurviveAsReferences)

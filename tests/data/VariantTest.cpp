@@ -77,6 +77,19 @@ TEST(Decimal, ParsesAndPrintsExactly)
         EXPECT_FALSE(Decimal::fromString(QString::fromUtf16(bad)).has_value()) << QString::fromUtf16(bad).toStdString();
 }
 
+TEST(Decimal, AnExponentFormTakesNoMoreThanThePlainForm)
+{
+    // The text of every decimal read must read again: what the plain form refuses, the
+    // exponent form refuses too.
+    for (const char16_t *text : {u"8e37", u"1E37", u"-0.1e38", u"9999999999999999999999999999999999999.5"})
+        EXPECT_FALSE(Decimal::fromString(QString::fromUtf16(text))) << QString::fromUtf16(text).toStdString();
+    for (const char16_t *text : {u"8e36", u"1.5e-3", u"-12345678901234567890123456789012345.6e1"}) {
+        const auto d = Decimal::fromString(QString::fromUtf16(text));
+        ASSERT_TRUE(d) << QString::fromUtf16(text).toStdString();
+        EXPECT_EQ(Decimal::fromString(d->toString()), d);
+    }
+}
+
 TEST(Decimal, RoundsHalfAwayFromZeroAndComputes)
 {
     EXPECT_EQ(dec(u"2.345").rescaled(2).toString(), u"2.35");
