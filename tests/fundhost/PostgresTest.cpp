@@ -155,3 +155,18 @@ TEST_F(PostgresTest, ATransferTheServerAbortsForADeadlockRunsAgain)
     other = QSqlDatabase();
     QSqlDatabase::removeDatabase(QStringLiteral("pg-other"));
 }
+
+TEST_F(PostgresTest, AServerErrorReachesTheOperatorWithoutItsDetailAndHint)
+{
+    // A duplicate key: the server's DETAIL line names the other row's values.
+    QSqlQuery q = m_svc->database().prepare(QStringLiteral("INSERT INTO portfolios (l_fund, vc_code, vc_name) VALUES (1, 'ZH101', 'x')"));
+    try {
+        fundhost::Database::exec(q);
+        FAIL() << "the duplicate was accepted";
+    } catch (const fundhost::DatabaseError &e) {
+        EXPECT_EQ(e.code(), QStringLiteral("23505"));
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("数据库操作失败："))) << e.message().toStdString();
+        for (const char *raw : {"DETAIL", "HINT", "Key (", "ERROR:", "\n"})
+            EXPECT_FALSE(e.message().contains(QLatin1String(raw))) << e.message().toStdString();
+    }
+}
