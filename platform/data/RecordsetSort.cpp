@@ -3,10 +3,25 @@
 #include "platform/data/RecordsetSort_p.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 
 namespace plat::detail {
 
 namespace {
+
+// A double as an unsigned integer in the same order, NaN after every number (and -0 as 0),
+// so that a sort has a strict order to work with.
+std::uint64_t orderedBits(double d)
+{
+    if (std::isnan(d))
+        return ~std::uint64_t(0);
+    if (d == 0)
+        d = 0;
+    std::uint64_t b;
+    std::memcpy(&b, &d, sizeof b);
+    return (b & (std::uint64_t(1) << 63)) ? ~b : b | (std::uint64_t(1) << 63);
+}
 
 int compareRows(const Column &c, int a, int b)
 {
@@ -19,7 +34,11 @@ int compareRows(const Column &c, int a, int b)
     switch (c.kind) {
     case Kind::Bool:
     case Kind::Int: return c.ints[x] < c.ints[y] ? -1 : (c.ints[y] < c.ints[x] ? 1 : 0);
-    case Kind::Real: return c.reals[x] < c.reals[y] ? -1 : (c.reals[y] < c.reals[x] ? 1 : 0);
+    case Kind::Real: {
+        const std::uint64_t u = orderedBits(c.reals[x]);
+        const std::uint64_t v = orderedBits(c.reals[y]);
+        return u < v ? -1 : (v < u ? 1 : 0);
+    }
     case Kind::Dec: {
         const Int128 u = c.decUnits(a);
         const Int128 v = c.decUnits(b);
@@ -39,82 +58,114 @@ bool hasNulls(const Column &c)
     return std::any_of(c.nulls.begin(), c.nulls.end(), [](std::uint64_t w) { return w != 0; });
 }
 
-// One key over a column without Nulls: the comparator touches the typed vector only.
-template <typename Less>
-void sortBy(std::vector<int> &rows, bool desc, Less less)
+// Rows by one key, ties in storage order: breaking ties by row number lets an unstable sort
+// give the stable order without sorting the rows first.
+template <typename Key>
+void sortByKey(std::vector<int>::iterator first, std::vector<int>::iterator last, bool desc, Key key)
 {
     if (desc)
-        std::stable_sort(rows.begin(), rows.end(), [&](int a, int b) { return less(b, a); });
+        std::sort(first, last, [&](int a, int b) {
+            const auto ka = key(a), kb = key(b);
+            return kb < ka || (!(ka < kb) && a < b);
+        });
     else
-        std::stable_sort(rows.begin(), rows.end(), less);
+        std::sort(first, last, [&](int a, int b) {
+            const auto ka = key(a), kb = key(b);
+            return ka < kb || (!(kb < ka) && a < b);
+        });
+}
+
+// Rows without Nulls by a text column. Most comparisons end within the first eight
+// characters: those are compared as two integers in code-point order and the texts read
+// only on a tie.
+void sortByText(std::vector<int>::iterator first, std::vector<int>::iterator last, bool desc, const Column &c)
+{
+    struct Keyed {
+        quint64 head, next;
+        int row;
+    };
+    auto prefix = [](QStringView t, qsizetype from) {
+        quint64 key = 0;
+        for (qsizetype i = from; i < from + 4; ++i) {
+            quint64 u = 0;
+            if (i < t.size()) {
+                u = t[i].unicode();
+                u = u >= 0xE000 ? u - 0x800 : u >= 0xD800 ? u + 0x2000 : u;
+            }
+            key = (key << 16) | u;
+        }
+        return key;
+    };
+    std::vector<Keyed> keyed(std::size_t(last - first));
+    for (std::size_t i = 0; i < keyed.size(); ++i) {
+        const QStringView t = c.text(first[std::ptrdiff_t(i)]);
+        keyed[i] = {prefix(t, 0), prefix(t, 4), first[std::ptrdiff_t(i)]};
+    }
+    auto compare = [&c](const Keyed &a, const Keyed &b) {
+        if (a.head != b.head)
+            return a.head < b.head ? -1 : 1;
+        if (a.next != b.next)
+            return a.next < b.next ? -1 : 1;
+        return compareCodePoints(c.text(a.row), c.text(b.row));
+    };
+    if (desc)
+        std::sort(keyed.begin(), keyed.end(), [&](const Keyed &a, const Keyed &b) {
+            const int r = compare(a, b);
+            return r > 0 || (r == 0 && a.row < b.row);
+        });
+    else
+        std::sort(keyed.begin(), keyed.end(), [&](const Keyed &a, const Keyed &b) {
+            const int r = compare(a, b);
+            return r < 0 || (r == 0 && a.row < b.row);
+        });
+    for (std::size_t i = 0; i < keyed.size(); ++i)
+        first[std::ptrdiff_t(i)] = keyed[i].row;
+}
+
+// Rows without Nulls by one column in its storage form; false where there is no such path.
+bool sortByColumn(std::vector<int>::iterator first, std::vector<int>::iterator last, bool desc, const Column &c)
+{
+    switch (c.kind) {
+    case Kind::Text: sortByText(first, last, desc, c); return true;
+    case Kind::Int:
+    case Kind::Bool: sortByKey(first, last, desc, [p = c.ints.data()](int r) { return p[r]; }); return true;
+    case Kind::Real: sortByKey(first, last, desc, [p = c.reals.data()](int r) { return orderedBits(p[r]); }); return true;
+    case Kind::Dec:
+        if (c.isWide)
+            sortByKey(first, last, desc, [&c](int r) { return c.wide[std::size_t(r)]; });
+        else
+            sortByKey(first, last, desc, [p = c.ints.data()](int r) { return p[r]; });
+        return true;
+    case Kind::Bin: return false;
+    }
+    return false;
 }
 
 } // namespace
 
 void sortRows(std::vector<int> &rows, const std::vector<SortKey> &keys, const std::vector<Column> &columns)
 {
-    std::sort(rows.begin(), rows.end()); // ties keep storage order
-    if (keys.empty())
+    if (keys.empty()) {
+        std::sort(rows.begin(), rows.end());
         return;
-    if (keys.size() == 1 && !hasNulls(columns[std::size_t(keys[0].column)])) {
+    }
+    if (keys.size() == 1) {
         const Column &c = columns[std::size_t(keys[0].column)];
         const bool desc = keys[0].desc;
-        switch (c.kind) {
-        case Kind::Text: {
-            // Most comparisons end within the first eight characters: compare those as two
-            // integers in code-point order and read the texts only on a tie.
-            struct Keyed {
-                quint64 head, next;
-                int row;
-            };
-            auto prefix = [](QStringView t, qsizetype from) {
-                quint64 key = 0;
-                for (qsizetype i = from; i < from + 4; ++i) {
-                    quint64 u = 0;
-                    if (i < t.size()) {
-                        u = t[i].unicode();
-                        u = u >= 0xE000 ? u - 0x800 : u >= 0xD800 ? u + 0x2000 : u;
-                    }
-                    key = (key << 16) | u;
-                }
-                return key;
-            };
-            std::vector<Keyed> keyed(rows.size());
-            for (std::size_t i = 0; i < rows.size(); ++i) {
-                const QStringView t = c.text(rows[i]);
-                keyed[i] = {prefix(t, 0), prefix(t, 4), rows[i]};
+        if (c.kind != Kind::Bin) {
+            // Nulls first ascending and last descending, in storage order; the values by key.
+            auto values = rows.begin();
+            if (hasNulls(c)) {
+                values = std::partition(rows.begin(), rows.end(), [&c](int r) { return c.isNull(r); });
+                std::sort(rows.begin(), values);
             }
-            auto less = [&c](const Keyed &a, const Keyed &b) {
-                if (a.head != b.head)
-                    return a.head < b.head;
-                if (a.next != b.next)
-                    return a.next < b.next;
-                return compareCodePoints(c.text(a.row), c.text(b.row)) < 0;
-            };
+            sortByColumn(values, rows.end(), desc, c);
             if (desc)
-                std::stable_sort(keyed.begin(), keyed.end(), [&](const Keyed &a, const Keyed &b) { return less(b, a); });
-            else
-                std::stable_sort(keyed.begin(), keyed.end(), less);
-            for (std::size_t i = 0; i < rows.size(); ++i)
-                rows[i] = keyed[i].row;
+                std::rotate(rows.begin(), values, rows.end());
             return;
-        }
-        case Kind::Int:
-        case Kind::Bool:
-            sortBy(rows, desc, [p = c.ints.data()](int a, int b) { return p[a] < p[b]; });
-            return;
-        case Kind::Real:
-            sortBy(rows, desc, [p = c.reals.data()](int a, int b) { return p[a] < p[b]; });
-            return;
-        case Kind::Dec:
-            if (!c.isWide) {
-                sortBy(rows, desc, [p = c.ints.data()](int a, int b) { return p[a] < p[b]; });
-                return;
-            }
-            break;
-        case Kind::Bin: break;
         }
     }
+    std::sort(rows.begin(), rows.end()); // ties keep storage order
     std::stable_sort(rows.begin(), rows.end(), [&](int a, int b) {
         for (const SortKey &k : keys) {
             const int r = compareRows(columns[std::size_t(k.column)], a, b);

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <random>
+
 using namespace plat;
 
 namespace {
@@ -98,6 +101,68 @@ TEST_F(RecordsetTest, SortsStablyWithNullsFirstAndCodePointOrder)
         EXPECT_EQ(columnText(*rs, QString::fromLatin1(c.field)).toStdString(), c.ids) << c.sort;
         EXPECT_EQ(rs->absolutePosition(), 1) << c.sort;
     }
+}
+
+TEST(RecordsetSort, EveryKindWithNullsSortsAsTheStraightforwardStableSort)
+{
+    // Given columns of every kind with Nulls and many ties, in an order scrambled by a
+    // filter and a previous sort, when sorted by one key either way, then the rows are those
+    // of a stable sort of the storage order by Variant comparison, Nulls first ascending.
+    const QList<FieldInfo> fields = {{u"i"_qs, FieldType::Int32},      {u"b"_qs, FieldType::Boolean},
+                                     {u"d"_qs, FieldType::Decimal, 18, 2}, {u"w"_qs, FieldType::Numeric, 38, 0},
+                                     {u"r"_qs, FieldType::Double},     {u"t"_qs, FieldType::DateTime},
+                                     {u"s"_qs, FieldType::Text},       {u"x"_qs, FieldType::Binary}};
+    Recordset rs(fields);
+    std::mt19937 rng(7);
+    auto pick = [&rng](int n) { return int(std::uniform_int_distribution<int>(0, n - 1)(rng)); };
+    const Variant wideBase = dec(u"100000000000000000000000000");
+    for (int row = 0; row < 2000; ++row) {
+        auto maybe = [&](const Variant &v) { return pick(4) == 0 ? N : v; };
+        rs.appendRow({maybe(pick(50) - 25), maybe(pick(2) == 1), maybe(Variant(Decimal(pick(40) - 20, 2))),
+                      maybe(Variant(Decimal(wideBase.toDecimal().units() * (pick(6) - 3), 0))),
+                      maybe(double(pick(30)) / 4 - 3), maybe(Variant::dateTime(double(pick(20)) / 3 - 3)),
+                      maybe(QString(QChar(u"aAbB中😀"[pick(7)])) + QString::number(pick(3))), maybe(Variant::binary(QByteArray(1, char(pick(3)))))});
+    }
+    rs.setFilter(u"i <> 7"_qs);
+    for (const FieldInfo &f : fields) {
+        for (const bool desc : {false, true}) {
+            rs.setSort(u"s DESC"_qs); // another order first
+            rs.setSort(f.name + (desc ? u" DESC"_qs : QString()));
+            std::vector<Bookmark> expected;
+            auto reference = rs.clone();
+            reference->setSort({});
+            for (reference->moveFirst(); !reference->eof(); reference->moveNext())
+                if (!reference->value(u"i"_qs).isNull() && reference->value(u"i"_qs).toInt64() != 7) // as the filter
+                    expected.push_back(reference->bookmark());
+            const int col = rs.fieldIndex(f.name);
+            auto valueOf = [&](Bookmark b) {
+                reference->setBookmark(b);
+                return reference->value(col);
+            };
+            std::stable_sort(expected.begin(), expected.end(), [&](Bookmark a, Bookmark b) {
+                const int r = Variant::compare(valueOf(a), valueOf(b));
+                return desc ? r > 0 : r < 0;
+            });
+            std::vector<Bookmark> actual;
+            for (rs.moveFirst(); !rs.eof(); rs.moveNext())
+                actual.push_back(rs.bookmark());
+            EXPECT_EQ(actual, expected) << f.name.toStdString() << (desc ? " DESC" : "");
+        }
+    }
+}
+
+TEST(RecordsetSort, NotANumberSortsAfterEveryNumber)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    Recordset rs({{u"r"_qs, FieldType::Double}, {u"id"_qs, FieldType::Int32}});
+    int id = 0;
+    for (const Variant &v : {Variant(nan), Variant(1.0), N, Variant(-std::numeric_limits<double>::infinity()),
+                             Variant(nan), Variant(-0.0), Variant(0.0), Variant(std::numeric_limits<double>::infinity())})
+        rs.appendRow({v, ++id});
+    rs.setSort(u"r"_qs);
+    EXPECT_EQ(columnText(rs, u"id"_qs), u"3,4,6,7,2,8,1,5"_qs);
+    rs.setSort(u"r DESC, id"_qs);
+    EXPECT_EQ(columnText(rs, u"id"_qs), u"1,5,8,2,6,7,4,3"_qs);
 }
 
 TEST_F(RecordsetTest, UnknownSortFieldLeavesEverythingAsItWas)
