@@ -1,20 +1,24 @@
 // Rowset XML loading, record-set sorting and memory against baselines measured in the
-// same run. Prints one "ratio" line per target at the end; --quick uses 10,000 rows.
+// same run. Prints one "ratio" line per target at the end; --quick uses 10,000 rows (and
+// 100,000 for the figures at a million).
 
 #include "bench/common/BenchSupport.h"
 #include "bench/common/HoldingsAnswer.h"
+#include "bench/data/LoadPeak.h"
 #include "platform/data/Recordset.h"
 #include "platform/data/RowsetXml.h"
 
 #include <benchmark/benchmark.h>
 #include <pugixml.hpp>
 
+#include <QCoreApplication>
 #include <QDomDocument>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -84,7 +88,59 @@ void BM_RecordsetSortText(benchmark::State &state)
     }
 }
 
-// Keeps each benchmark's time per iteration for the ratio lines.
+// A decimal column of a million rows, a quarter of them Null, as amounts are; and the same
+// values extracted once for the plain index sort it is held against.
+int g_sortRows = 1000000;
+plat::RecordsetPtr g_nullable;
+std::vector<qint64> g_units;
+std::vector<std::uint8_t> g_isNull;
+
+void loadNullableFixture()
+{
+    if (g_nullable)
+        return;
+    g_nullable = plat::Recordset::create({{u"en_sz"_qs, plat::FieldType::Decimal, 18, 2}});
+    g_nullable->reserve(g_sortRows);
+    std::mt19937 rng(4);
+    std::uniform_int_distribution<qint64> amount(-10000000, 100000000);
+    for (int i = 0; i < g_sortRows; ++i) {
+        if (rng() % 4 == 0)
+            g_nullable->appendRow({plat::Variant::null()});
+        else
+            g_nullable->appendRow({plat::Variant(plat::Decimal(amount(rng), 2))});
+    }
+    for (int p = 1; p <= g_sortRows; ++p) {
+        const plat::Variant v = g_nullable->valueAt(p, 0);
+        g_isNull.push_back(v.isNull());
+        g_units.push_back(v.isNull() ? 0 : qint64(v.toDecimal().units()));
+    }
+}
+
+void BM_IndexSortNullable(benchmark::State &state)
+{
+    loadNullableFixture();
+    std::vector<int> rows(static_cast<std::size_t>(g_sortRows));
+    for (auto _ : state) {
+        for (int i = 0; i < g_sortRows; ++i)
+            rows[std::size_t(i)] = i;
+        std::stable_sort(rows.begin(), rows.end(), [](int a, int b) {
+            if (g_isNull[std::size_t(a)] || g_isNull[std::size_t(b)])
+                return g_isNull[std::size_t(a)] > g_isNull[std::size_t(b)];
+            return g_units[std::size_t(a)] < g_units[std::size_t(b)];
+        });
+        benchmark::DoNotOptimize(rows.data());
+    }
+}
+
+void BM_RecordsetSortNullableDecimal(benchmark::State &state)
+{
+    loadNullableFixture();
+    for (auto _ : state) {
+        g_nullable->setSort(u"en_sz"_qs);
+        benchmark::DoNotOptimize(g_nullable->absolutePosition());
+    }
+}
+
 } // namespace
 
 // Ours before QDom, whose many small blocks would otherwise leave the heap fragmented.
@@ -93,12 +149,20 @@ BENCHMARK(BM_ReadRowsetXml)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QDomLoad)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StableSortExtracted)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RecordsetSortText)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IndexSortNullable)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RecordsetSortNullableDecimal)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    if (bench::initialize(argc, argv, {"--benchmark_min_time=0.5", "--benchmark_repetitions=5"},
-                          {"--benchmark_min_time=0.1", "--benchmark_repetitions=3"}))
+    if (argc == 3 && std::strcmp(argv[1], "--load-peak-child") == 0)
+        return benchdata::runLoadPeakChild(std::atoi(argv[2]));
+    QCoreApplication app(argc, argv); // for the program's own path
+    const bool quick = bench::initialize(argc, argv, {"--benchmark_min_time=0.5", "--benchmark_repetitions=5"},
+                                         {"--benchmark_min_time=0.1", "--benchmark_repetitions=3"});
+    if (quick) {
         g_rows = 10000;
+        g_sortRows = 100000;
+    }
 
     g_answer = bench::makeHoldingsAnswer(g_rows);
     QString error;
@@ -112,6 +176,9 @@ int main(int argc, char **argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
+    // Peak and kept memory of a load in fresh processes, three runs, the worst counting.
+    const benchdata::LoadPeak peak = benchdata::measureLoadPeak(QCoreApplication::applicationFilePath(), g_sortRows, 3);
+
     using bench::printRatio;
     loadSortFixture();
     const double memory = double(g_recordset->memoryUsage());
@@ -121,5 +188,9 @@ int main(int argc, char **argv)
     printRatio("qdom_vs_ours", reporter.ratio("BM_QDomLoad", "BM_ReadRowsetXml"), ">=", 3);
     printRatio("sort_text_vs_stable_sort", reporter.ratio("BM_RecordsetSortText", "BM_StableSortExtracted"), "<=", 2);
     printRatio("memory_vs_answer_text", memory / double(g_answer.size()), "<=", 1);
+    printRatio("sort_nullable_decimal_vs_index_sort",
+               reporter.ratio("BM_RecordsetSortNullableDecimal", "BM_IndexSortNullable"), "<=", 1.5);
+    printRatio("peak_rss_vs_answer_text", peak.worstPeak, "<=", 2);
+    printRatio("retained_rss_vs_answer_text", peak.worstRetained, "<=", 1);
     return 0;
 }

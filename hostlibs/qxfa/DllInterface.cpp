@@ -37,7 +37,10 @@ int BussinessMethod(const QString &methodName, const QString &paramText,
     return -1;
 }
 
-bool XmlToRecordSet(const QString &xml, plat::RecordsetPtr &rs, QString *error)
+namespace {
+
+template <typename Text>
+bool readAnswer(const Text &xml, plat::RecordsetPtr &rs, QString *error)
 {
     try {
         rs = plat::readRowsetXml(xml, error);
@@ -48,6 +51,27 @@ bool XmlToRecordSet(const QString &xml, plat::RecordsetPtr &rs, QString *error)
             *error = QString::fromUtf8(e.what());
     }
     return rs != nullptr;
+}
+
+} // namespace
+
+bool XmlToRecordSet(const QString &xml, plat::RecordsetPtr &rs, QString *error)
+{
+    return readAnswer(xml, rs, error);
+}
+
+bool XmlToRecordSet(const plat::Variant &answer, plat::RecordsetPtr &rs, QString *error)
+{
+    if (answer.isUtf8Text())
+        return readAnswer(answer.toBinary(), rs, error);
+    try {
+        return readAnswer(answer.toString(), rs, error);
+    } catch (const plat::DataError &e) { // an answer that is no text at all
+        rs.reset();
+        if (error)
+            *error = e.message();
+        return false;
+    }
 }
 
 plat::Variant TpsADOData::GetFieldValue(const plat::RecordsetField &field)

@@ -23,6 +23,9 @@ QXFA_EXPORT int BussinessMethod(const QString &methodName, const QString &paramT
 // The answer's rowset XML as a client record set; false and rs == nullptr when the text is
 // not a rowset document, *error (when given) then saying what the reader could not take.
 QXFA_EXPORT bool XmlToRecordSet(const QString &xml, plat::RecordsetPtr &rs, QString *error = nullptr);
+// The same for a business call's result as it came: a text the service kept as UTF-8 is
+// read as those bytes, without decoding the whole answer to a QString first.
+QXFA_EXPORT bool XmlToRecordSet(const plat::Variant &answer, plat::RecordsetPtr &rs, QString *error = nullptr);
 
 // The answer's rowset XML as a tree. The root's children are the top records, those whose
 // parent code matches no record's code (a Null or empty parent code never matches); each

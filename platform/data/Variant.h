@@ -91,6 +91,8 @@ public:
     // A text kept as its UTF-8 bytes, as a host answers with a large document: a Text like
     // any other, decoded when read as a QString; toBinary() gives the bytes undecoded.
     static Variant fromUtf8(const QByteArray &utf8);
+    // Whether this is such a text: toBinary() then hands its bytes over without a copy.
+    bool isUtf8Text() const { return m_type == Type::Text && m_utf8; }
 
     Type type() const { return m_type; }
     bool isEmpty() const { return m_type == Type::Empty; }

@@ -130,6 +130,24 @@ TEST(XmlToRecordSet, GivesTheReadersErrorToItsCaller)
     EXPECT_EQ(error, QStringLiteral("Not a rowset document: no s:Schema"));
 }
 
+TEST(XmlToRecordSet, ReadsAnAnswerAsTheServiceGaveIt)
+{
+    // A result kept as UTF-8 and one held as a QString load alike; what is no text is refused.
+    const QString xml = testsupport::adoTextRowset({QStringLiteral("VC_NAME")}, {Row{QStringLiteral("招商银行")}});
+    for (const plat::Variant &answer : {plat::Variant::fromUtf8(xml.toUtf8()), plat::Variant(xml)}) {
+        plat::RecordsetPtr rs;
+        ASSERT_TRUE(qxfa::XmlToRecordSet(answer, rs));
+        ASSERT_EQ(rs->recordCount(), 1);
+        rs->moveFirst();
+        EXPECT_EQ(rs->value(u"VC_NAME").toString(), QStringLiteral("招商银行"));
+    }
+    plat::RecordsetPtr rs = plat::Recordset::create({});
+    QString error;
+    EXPECT_FALSE(qxfa::XmlToRecordSet(plat::Variant(qint64(1)), rs, &error));
+    EXPECT_EQ(rs, nullptr);
+    EXPECT_FALSE(error.isEmpty());
+}
+
 // ---- XmlDataToXmlTree ------------------------------------------------------------------
 
 const QStringList treeFields = {QStringLiteral("VC_CODE"), QStringLiteral("VC_SJCODE"), QStringLiteral("VC_NAME")};
