@@ -5,6 +5,9 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <charconv>
+#include <string>
+#include <string_view>
 #include <cmath>
 
 namespace plat {
@@ -29,11 +32,44 @@ QString plainDouble(double v, int digits)
 {
     if (!std::isfinite(v))
         return Variant(v).toString();
-    // Fifteen significant digits, as the platform prints floats: 0.1 + 0.2 reads 0.3.
-    QString s = QString::number(v, 'g', std::clamp(digits, 1, 17));
-    if (s == u"-0")
-        s = QStringLiteral("0");
-    return s;
+    digits = std::clamp(digits, 1, 17);
+    if (v == 0)
+        return QStringLiteral("0");
+    // The platform's general float text: `digits` significant digits without trailing zeros
+    // (0.1 + 0.2 reads 0.3), fixed while the integer part has at most `digits` digits and the
+    // value is at least 0.00001, else d.dddE[-]x ("1E15", "1.5E-7").
+    char buf[64];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, digits - 1);
+    const std::string_view text(buf, std::size_t(r.ptr - buf)); // "-1.2340e+15"
+    const std::size_t e = text.find('e');
+    int exponent = 0;
+    const char *exp = text.data() + e + 1;
+    if (*exp == '+')
+        ++exp;
+    std::from_chars(exp, text.data() + text.size(), exponent);
+    const bool negative = text.front() == '-';
+    std::string mantissa; // the significant digits, trailing zeros dropped
+    for (const char c : text.substr(0, e))
+        if (c >= '0' && c <= '9')
+            mantissa += c;
+    while (mantissa.size() > 1 && mantissa.back() == '0')
+        mantissa.pop_back();
+    std::string out = negative ? "-" : "";
+    if (exponent >= digits || exponent < -5) {
+        out += mantissa[0];
+        if (mantissa.size() > 1)
+            out += '.' + mantissa.substr(1);
+        out += 'E' + std::to_string(exponent);
+    } else if (exponent < 0) {
+        out += "0." + std::string(std::size_t(-exponent - 1), '0') + mantissa;
+    } else {
+        const std::size_t whole = std::size_t(exponent) + 1;
+        if (mantissa.size() <= whole)
+            out += mantissa + std::string(whole - mantissa.size(), '0');
+        else
+            out += mantissa.substr(0, whole) + '.' + mantissa.substr(whole);
+    }
+    return QString::fromLatin1(out.data(), qsizetype(out.size()));
 }
 
 namespace {

@@ -14,7 +14,9 @@ namespace plat {
 
 // Plain text of a decimal without trailing fraction zeros: "12.5", "12", "-0.25".
 QString plainDecimal(const Decimal &d);
-// A float with `digits` significant digits (fifteen, as the platform prints doubles).
+// A float as the platform's general float text gives it: `digits` significant digits
+// (fifteen for doubles), fixed while that many digits reach the point and the value is at
+// least 0.00001, else scientific as "1E15" or "-1.5E-7".
 QString plainDouble(double v, int digits = 15);
 // The sections of a format ("pos;neg;zero") at each ";" outside quotes.
 QStringList formatSections(const QString &format);

@@ -110,7 +110,7 @@ TEST_F(DisplayFormatTest, EmptyFormatGivesThePlatformsDefaultText)
         {"c_b", true, "True"},
         {"c_b", false, "False"},
         {"en_f", 0.1 + 0.2, "0.3"},
-        {"en_f", 1e20, "1e+20"},
+        {"en_f", 1e20, "1E20"},
         {"en_d", dec("12.3400"), "12.34"},
         {"en_d", dec("-5.000"), "-5"},
         {"l_i", 42, "42"},
@@ -145,6 +145,29 @@ TEST(DisplayFormatRecords, DecimalFieldsDisplayTheirCurrencyValue)
     EXPECT_EQ(cb->displayText(), QString());
     EXPECT_EQ(cb->asString(), QString());
     EXPECT_EQ(cb->asInteger(), 0);
+}
+
+TEST(DisplayFormatRecords, FloatsShowAsThePlatformsFloatText)
+{
+    // Fixed while the integer part has at most fifteen digits (seven for singles) and the
+    // value is at least 0.00001; else one digit, the point, and E with the exponent.
+    struct Case {
+        double value;
+        const char *text;
+    };
+    const Case doubles[] = {
+        {1e15, "1E15"}, {-1e15, "-1E15"}, {1e14, "100000000000000"}, {123456789012345.6, "123456789012346"},
+        {999999999999999.9, "1E15"}, {1.5e300, "1.5E300"}, {2.5e-7, "2.5E-7"}, {-1e-6, "-1E-6"},
+        {0.00001, "0.00001"}, {0.000012345, "0.000012345"}, {0.1 + 0.2, "0.3"}, {-0.0, "0"}, {12.5, "12.5"},
+        {1.0 / 3, "0.333333333333333"}, {-123.456, "-123.456"}, {100, "100"},
+    };
+    const Case singles[] = {{12345678, "1.234568E7"}, {1234567, "1234567"}, {0.1, "0.1"}, {3.4e38, "3.4E38"}};
+    DataSet ds;
+    ds.setRecordset(recordset({fieldInfo(QStringLiteral("en_d"), FieldType::Double), fieldInfo(QStringLiteral("en_s"), FieldType::Single)}, {}));
+    for (const Case &c : doubles)
+        EXPECT_EQ(ds.field(0)->format(c.value).toStdString(), c.text) << c.value;
+    for (const Case &c : singles)
+        EXPECT_EQ(ds.field(1)->format(double(float(c.value))).toStdString(), c.text) << c.value;
 }
 
 TEST(DisplayFormatRecords, FloatsShowTheirTypesDigits)
