@@ -360,7 +360,8 @@ TEST_F(GridFixture, CutCellTextShowsItsWholeTextAsToolTip)
     };
     for (const Case &c : cases) {
         QToolTip::hideText();
-        QTRY_VERIFY(!QToolTip::isVisible());
+        // QTRY_* would return from the test silently on a timeout; gtest must see it.
+        ASSERT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); })) << c.name;
         grid->setFrozenCols(c.frozen);
         grid->columns()->at(c.column)->setWidth(c.width);
         grid->columns()->at(4)->setCheckboxes(QByteArray(c.name) == "check_box_has_no_text");
