@@ -118,6 +118,10 @@ TEST_F(PostgresTest, ATransferTheServerAbortsForADeadlockRunsAgain)
     {
         ASSERT_TRUE(other.open());
         QSqlQuery o(other);
+        // This session never runs the server's deadlock check first, so the server breaks
+        // the deadlock in the transfer's session however loaded the machine is. Refused on a
+        // server that does not let the role set it: the timing below then decides.
+        o.exec(QStringLiteral("SET deadlock_timeout = '60s'"));
         ASSERT_TRUE(o.exec(QStringLiteral("BEGIN")));
         ASSERT_TRUE(o.exec(QStringLiteral("SELECT 1 FROM portfolios WHERE l_id = %1 FOR UPDATE").arg(receiving)));
 
