@@ -1,6 +1,7 @@
 #include "bench/common/BenchSupport.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ostream>
 
@@ -18,6 +19,33 @@ void coldHeap()
 #if defined(__GLIBC__)
     malloc_trim(0);
 #endif
+}
+
+long long statusBytes(const char *field)
+{
+    std::FILE *f = std::fopen("/proc/self/status", "r");
+    if (!f)
+        return -1;
+    char line[256];
+    const std::size_t n = std::strlen(field);
+    long long kb = -1;
+    while (std::fgets(line, sizeof line, f)) {
+        if (std::strncmp(line, field, n) == 0 && line[n] == ':') {
+            kb = std::atoll(line + n + 1);
+            break;
+        }
+    }
+    std::fclose(f);
+    return kb < 0 ? -1 : kb * 1024;
+}
+
+bool resetPeakMemory()
+{
+    std::FILE *f = std::fopen("/proc/self/clear_refs", "w");
+    if (!f)
+        return false;
+    const bool ok = std::fputs("5", f) >= 0;
+    return std::fclose(f) == 0 && ok;
 }
 
 namespace {

@@ -18,6 +18,12 @@ namespace bench {
 // in the process, and that would decide a figure. Call it untimed, before each iteration.
 void coldHeap();
 
+// A field of /proc/self/status in bytes ("VmRSS", "VmHWM"); -1 when there is none.
+long long statusBytes(const char *field);
+// Starts the peak resident memory (VmHWM) afresh from the present one, so that a peak read
+// later is that of what ran since; false when the system does not allow it.
+bool resetPeakMemory();
+
 // Counts the pages the process took fresh from the system (minor faults) in the timed
 // parts, reported per iteration as the counter "fresh_pages".
 class FreshPages {

@@ -1,9 +1,9 @@
 #include "bench/data/LoadPeak.h"
 
+#include "bench/common/BenchSupport.h"
 #include "bench/common/HoldingsAnswer.h"
 #include "hostlibs/qxfa/DllInterface.h"
 
-#include <QFile>
 #include <QProcess>
 
 #include <malloc.h>
@@ -13,45 +13,25 @@
 
 namespace benchdata {
 
-namespace {
-
-// A field of /proc/self/status in bytes ("VmRSS", "VmHWM"); -1 when there is none.
-qint64 statusBytes(const char *field)
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray key = QByteArray(field) + ':';
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith(key))
-            return line.mid(key.size()).trimmed().split(' ').value(0).toLongLong() * 1024;
-    return -1;
-}
-
-} // namespace
-
 int runLoadPeakChild(int rows)
 {
     plat::Variant answer = plat::Variant::fromUtf8(bench::makeHoldingsAnswer(rows));
     const qint64 size = answer.toBinary().size();
     // The start is the answer in hand and nothing else: what building it left goes back.
     malloc_trim(0);
-    {
-        QFile reset(QStringLiteral("/proc/self/clear_refs"));
-        if (!reset.open(QIODevice::WriteOnly) || reset.write("5") != 1) {
-            std::fprintf(stderr, "cannot reset the peak resident memory\n");
-            return 1;
-        }
+    if (!bench::resetPeakMemory()) {
+        std::fprintf(stderr, "cannot reset the peak resident memory\n");
+        return 1;
     }
-    const qint64 before = statusBytes("VmRSS");
+    const qint64 before = bench::statusBytes("VmRSS");
     plat::RecordsetPtr rs;
     QString error;
     if (!qxfa::XmlToRecordSet(answer, rs, &error) || rs->recordCount() != rows) {
         std::fprintf(stderr, "the answer did not load: %s\n", qPrintable(error));
         return 1;
     }
-    const qint64 peak = statusBytes("VmHWM");
-    const qint64 after = statusBytes("VmRSS");
+    const qint64 peak = bench::statusBytes("VmHWM");
+    const qint64 after = bench::statusBytes("VmRSS");
     std::printf("load_peak %lld %lld %lld\n", peak - before, after - before, size);
     return 0;
 }

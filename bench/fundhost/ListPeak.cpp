@@ -1,9 +1,9 @@
 #include "bench/fundhost/ListPeak.h"
 
+#include "bench/common/BenchSupport.h"
 #include "fundhost/DemoData.h"
 #include "fundhost/FundServices.h"
 
-#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -11,23 +11,6 @@
 #include <cstdio>
 
 namespace benchfund {
-
-namespace {
-
-// A field of /proc/self/status in bytes ("VmRSS", "VmHWM"); -1 when there is none.
-qint64 statusBytes(const char *field)
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray key = QByteArray(field) + ':';
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith(key))
-            return line.mid(key.size()).trimmed().split(' ').value(0).toLongLong() * 1024;
-    return -1;
-}
-
-} // namespace
 
 int runListPeakChild(const QString &dbFile, const QDate &day)
 {
@@ -39,21 +22,18 @@ int runListPeakChild(const QString &dbFile, const QDate &day)
     }
     const QString param = QStringLiteral("<Param FundID=\"1\" CombiID=\"ZH109\" YWRQ=\"%1\" />").arg(day.toString(Qt::ISODate));
     // The peak so far is the start's; from here on it is the call's.
-    {
-        QFile reset(QStringLiteral("/proc/self/clear_refs"));
-        if (!reset.open(QIODevice::WriteOnly) || reset.write("5") != 1) {
-            std::fprintf(stderr, "cannot reset the peak resident memory\n");
-            return 1;
-        }
+    if (!bench::resetPeakMemory()) {
+        std::fprintf(stderr, "cannot reset the peak resident memory\n");
+        return 1;
     }
-    const qint64 before = statusBytes("VmRSS");
+    const qint64 before = bench::statusBytes("VmRSS");
     plat::Variant result;
     QString text;
     if (svc->call(QStringLiteral("CombiCC_List"), param, result, text) < 0) {
         std::fprintf(stderr, "%s\n", qPrintable(text));
         return 1;
     }
-    const qint64 peak = statusBytes("VmHWM");
+    const qint64 peak = bench::statusBytes("VmHWM");
     const qint64 answer = result.toString().toUtf8().size();
     std::printf("list_peak %lld %lld\n", peak - before, answer);
     return 0;
