@@ -285,7 +285,7 @@ bool TCombiAdjustForm::ListHoldings(const TqxPortNode &node, double date)
     if (!AccountSetId(node.FParentCode, fundId))
         return false;
     const QString param = CombiListParam(fundId, node.FCode, qxDateToStr(date));
-    const std::optional<QString> answer = CallForList(QStringLiteral("CombiCC_List"), param, QStringLiteral("获取资金划出列表"));
+    const std::optional<plat::Variant> answer = CallForList(QStringLiteral("CombiCC_List"), param, QStringLiteral("获取资金划出列表"));
     if (!answer)
         return false;
     plat::RecordsetPtr rs;

@@ -107,11 +107,11 @@ void TCombiChooseForm::FormCreate()
 void TCombiChooseForm::InitLeftControl()
 {
     const QString param = BuildModuleParam(ChooseFundID);
-    const std::optional<QString> answer = CallForList(QStringLiteral("Account_List_User1"), param, QStringLiteral("获取账套信息"));
+    const std::optional<plat::Variant> answer = CallForList(QStringLiteral("Account_List_User1"), param, QStringLiteral("获取账套信息"));
     if (!answer)
         return;
     qxfa::ITreeDataPtr root;
-    if (!qxfa::XmlDataToXmlTree(*answer, QStringLiteral("VC_SJCODE"), QStringLiteral("VC_CODE"),
+    if (!qxfa::XmlDataToXmlTree(answer->toString(), QStringLiteral("VC_SJCODE"), QStringLiteral("VC_CODE"),
                                 plat::Variant(0), root)
         || !root)
         return;

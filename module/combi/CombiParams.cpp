@@ -42,7 +42,7 @@ QString CombiTransferParam(int fundIdZc, const QString &combiId, int fundIdZr, i
         + QStringLiteral("\" ywrq=\"") + QString::number(ywrq) + QStringLiteral("\" />");
 }
 
-std::optional<QString> CallForList(const QString &method, const QString &param, const QString &caption)
+std::optional<plat::Variant> CallForList(const QString &method, const QString &param, const QString &caption)
 {
     plat::Variant result;
     QString errorText;
@@ -51,7 +51,7 @@ std::optional<QString> CallForList(const QString &method, const QString &param, 
             qxMsgBox(errorText, caption, 48);
         return std::nullopt;
     }
-    return result.toString();
+    return result;
 }
 
 bool AccountSetId(const QString &text, int &id)

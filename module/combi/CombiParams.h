@@ -3,6 +3,8 @@
 // with the attributes in a fixed order; every text value is XML-escaped, so that no
 // portfolio code can break or extend the document.
 
+#include "platform/data/Variant.h"
+
 #include <QString>
 
 #include <optional>
@@ -22,8 +24,8 @@ QString CombiTransferParam(int fundIdZc, const QString &combiId, int fundIdZr, i
 
 // Calls a business method for a list. On failure the host's error text, when there is one,
 // is shown in a warning box with that caption, and the answer is empty; otherwise the
-// answer's text.
-std::optional<QString> CallForList(const QString &method, const QString &param, const QString &caption);
+// answer as the service gave it (a long list stays in the service's UTF-8, undecoded).
+std::optional<plat::Variant> CallForList(const QString &method, const QString &param, const QString &caption);
 
 // A decimal integer held as text (blanks around it allowed); false when it is none or does
 // not fit 32 bits. Account-set codes travel this way.

@@ -159,7 +159,7 @@ void TCombizzzcForm::LoadTargetAccountSets(int FundID)
     cbHRZT->Values().clear();
 
     const QString param = BuildModuleParam(FundID);
-    const std::optional<QString> answer = CallForList(QStringLiteral("Get_HrZtList1"), param, QStringLiteral("获取划入帐套"));
+    const std::optional<plat::Variant> answer = CallForList(QStringLiteral("Get_HrZtList1"), param, QStringLiteral("获取划入帐套"));
     if (!answer)
         return;
     plat::RecordsetPtr rs;
