@@ -27,22 +27,6 @@ namespace {
 // a × b ÷ c rounded to the nearest integer, halves away from zero.
 int MulDiv(int a, int b, int c) { return int(std::lround(double(a) * double(b) / double(c))); }
 
-bool isNumeric(plat::DataType t)
-{
-    switch (t) {
-    case plat::DataType::SmallInt:
-    case plat::DataType::Integer:
-    case plat::DataType::LargeInt:
-    case plat::DataType::Word:
-    case plat::DataType::Float:
-    case plat::DataType::Currency:
-    case plat::DataType::BCD:
-        return true;
-    default:
-        return false;
-    }
-}
-
 // Whether every character of Text can stand in a number's text as a field gives it: digits,
 // signs, point, grouping, exponent, the words for values no decimal holds (NaN, INF) and the
 // format's own characters. A text that cannot is in no such cell.

@@ -61,20 +61,6 @@ FieldDef defOf(const FieldInfo &info)
     return d;
 }
 
-bool isNumeric(DataType t)
-{
-    switch (t) {
-    case DataType::SmallInt:
-    case DataType::Integer:
-    case DataType::LargeInt:
-    case DataType::Word:
-    case DataType::Float:
-    case DataType::Currency:
-    case DataType::BCD: return true;
-    default: return false;
-    }
-}
-
 bool isDateKind(DataType t) { return t == DataType::Date || t == DataType::Time || t == DataType::DateTime; }
 
 QString defaultDateText(DataType type, double day)
@@ -115,6 +101,20 @@ Variant present(DataType type, const Variant &raw)
 }
 
 } // namespace
+
+bool isNumeric(DataType t)
+{
+    switch (t) {
+    case DataType::SmallInt:
+    case DataType::Integer:
+    case DataType::LargeInt:
+    case DataType::Word:
+    case DataType::Float:
+    case DataType::Currency:
+    case DataType::BCD: return true;
+    default: return false;
+    }
+}
 
 // ---- Field ----
 

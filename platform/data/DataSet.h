@@ -39,6 +39,9 @@ enum class DataType {
     Bytes,
 };
 
+// Integers, floats, currency and decimals: the types whose values are numbers.
+bool isNumeric(DataType t);
+
 // Field-definition attributes.
 enum FieldAttribute : unsigned {
     faHiddenCol = 1u << 0,
