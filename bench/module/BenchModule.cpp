@@ -11,7 +11,8 @@
 //   no row shows, against QStringView::indexOf over the same display texts end to end (and,
 //   without a target, the same for a run of digits, for which the numbers are formatted);
 // - one painted screen at the end of the list with every row selected, against none;
-// - one painted screen of a list whose key column is hidden, against a list of 100 rows.
+// - one painted screen of a list whose key column is hidden, against a list of 100 rows;
+// - a tick on one row with every row selected and the totals row on (a figure, no target).
 // And the answer into a bare grid of ours up to its painted screen, against what a Qt
 // developer would write for it: QXmlStreamReader into a column-vector table model shown in
 // a QTableView.
@@ -36,6 +37,7 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QEvent>
+#include <QMouseEvent>
 #include <QImage>
 #include <QObject>
 #include <QPainter>
@@ -352,6 +354,51 @@ void BM_PaintBigSelected(benchmark::State &state)
     }
 }
 
+// A tick on the check box of one row of the big list with every row selected and the
+// totals row on, up to the painted screen: the selected rows' totals follow the one row.
+void BM_TickBigSelected(benchmark::State &state)
+{
+    const plat::RecordsetPtr rows = bigRows();
+    if (!rows) {
+        state.SkipWithError("the big answer did not load");
+        return;
+    }
+    SelectScreen s(rows);
+    s.frame.SetTotalFields(u"en_ybcb,en_yblx"_qs);
+    s.frame.SetTotalsEnabled(true);
+    QApplication::processEvents(); // the footer's second row
+    s.selectAll(true);
+    s.paint();
+    plat::DBGridEh *grid = s.frame.DBGridEh1();
+    const QRect cell = grid->cellRect({grid->indicatorOffset(), grid->titleOffset() + s.data.recNo() - 3}); // on screen
+    QWidget *target = grid->childAt(cell.center());
+    if (cell.isEmpty() || !target) {
+        state.SkipWithError("no check box to tick");
+        return;
+    }
+    const QPoint at = target->mapFrom(grid, cell.center());
+    auto press = [target, at](QEvent::Type type, Qt::MouseButtons buttons) {
+        QMouseEvent e(type, at, target->mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
+        QApplication::sendEvent(target, &e);
+    };
+    auto selectedText = [grid] {
+        for (const plat::ColumnEh *c : grid->visibleColumns())
+            if (c->footerText(1).startsWith(u"选中"))
+                return c->footerText(1);
+        return QString();
+    };
+    for (auto _ : state) {
+        press(QEvent::MouseButtonPress, Qt::LeftButton);
+        press(QEvent::MouseButtonRelease, Qt::NoButton);
+        s.paint();
+        benchmark::DoNotOptimize(s.image.constBits());
+    }
+    // Every tick was followed by the footer: an even number of ticks leaves all selected.
+    const int expected = state.iterations() % 2 == 0 ? g_bigRows : g_bigRows - 1;
+    if (s.frame.Selects()->Count() != expected || selectedText() != u"选中 %1 条"_qs.arg(expected))
+        state.SkipWithError("the tick or the footer did not follow");
+}
+
 void BM_PaintHiddenKey(benchmark::State &state)
 {
     SelectScreen s(hiddenKeyRows(int(state.range(0))));
@@ -601,6 +648,7 @@ BENCHMARK(BM_LoadHoldingsPainted)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RefreshRelocate)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RefreshAllSelected)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PaintBigSelected)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TickBigSelected)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FindAllColumns)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IndexOfDisplayTexts)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_XmlGridPainted)->Unit(benchmark::kMillisecond);
@@ -659,6 +707,8 @@ int main(int argc, char **argv)
                 "paint_hidden_key_big %.1f\n",
                 reporter.seconds("BM_PaintBigSelected/0") * 1e6, reporter.seconds("BM_PaintBigSelected/1") * 1e6,
                 reporter.seconds("BM_PaintHiddenKey/100") * 1e6, reporter.seconds("BM_PaintHiddenKey/" + big) * 1e6);
+    // No target: a figure to watch, the tick and the painted screen with the totals row.
+    std::printf("best us: tick_all_selected_with_totals %.1f\n", reporter.seconds("BM_TickBigSelected") * 1e6);
     bench::printRatio("refresh_100k_selected_vs_xml_load",
                       reporter.ratio("BM_RefreshAllSelected", "BM_XmlToRecordSet"), "<=", 0.5);
     bench::printRatio("find_all_columns_vs_indexof",

@@ -330,7 +330,10 @@ public:
     // LookField), each under its column in the field's display format; with multi-selection
     // on, a second row with the count and totals of the selected rows. The texts follow
     // reloads, sorting, hidden and moved columns and the selection; UpdateTotals, which
-    // the frame runs whenever the grid paints, sums again only what changed.
+    // the frame runs whenever the grid paints, sums the rows again only when the data
+    // changed, and a key that enters or leaves the selection moves the selected totals by
+    // its own rows. (Values edited in the record set behind the data set's back are summed
+    // again at the next reload.)
     bool TotalsEnabled() const;
     void SetTotalsEnabled(bool v);
     QString TotalFields() const { return m_TotalFields; }
@@ -358,10 +361,13 @@ private:
     void ValidateSelection();
     // OnCanSelect's verdict on a key (true while it is unassigned).
     bool CanSelectKey(const plat::Variant &Key);
-    // The selection's changes, which keep FSelected in step with FSelects.
+    // The selection's changes, which keep FSelected in step with FSelects and tell the
+    // totals row of each key that enters or leaves it.
     void AddSelected(const plat::Variant &Key);
     void ClearSelected();
     bool IsSelected(const plat::Variant &Key) const;
+    void TotalsKeySelected(const plat::Variant &Key, bool Selected);
+    void TotalsSelectionCleared();
     // The key of the record set's row at a view position, and one field of it.
     plat::Variant ReadKeyValueAt(const plat::Recordset &Recordset, int Position) const;
     static plat::Variant ReadKeyValueAt(const plat::Recordset &Recordset, int Position, const QString &Field);

@@ -93,13 +93,15 @@ void TBaseListFrame::ValidateSelection()
 void TBaseListFrame::AddSelected(const plat::Variant &Key)
 {
     FSelects->Add(Key);
-    ++FSelected[Key];
+    if (++FSelected[Key] == 1)
+        TotalsKeySelected(Key, true);
 }
 
 void TBaseListFrame::ClearSelected()
 {
     FSelects->Clear();
     FSelected.clear();
+    TotalsSelectionCleared();
 }
 
 bool TBaseListFrame::IsSelected(const plat::Variant &Key) const
@@ -123,8 +125,10 @@ void TBaseListFrame::ToggleKey(const plat::Variant &Key)
     }
     FSelects->Delete(FSelects->IndexOf(Key));
     const auto it = FSelected.find(Key);
-    if (--it.value() == 0)
+    if (--it.value() == 0) {
         FSelected.erase(it);
+        TotalsKeySelected(Key, false);
+    }
 }
 
 void TBaseListFrame::AppendAccepted(plat::DataSet *DataSet, plat::Recordset &Clone, int Last)

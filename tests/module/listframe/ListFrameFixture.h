@@ -54,6 +54,20 @@ inline plat::RecordsetPtr idRows(const QList<int> &ids)
 
 inline Variant dec(const char *text) { return Variant(*plat::Decimal::fromString(QString::fromLatin1(text))); }
 
+// A press on record recNo of a shown grid over ds, on its check box or on a column to its
+// right, as the operator's mouse gives it.
+inline void pressRecord(plat::DBGridEh *grid, const plat::DataSet *ds, int recNo, Qt::KeyboardModifiers mods = Qt::NoModifier,
+                        Qt::MouseButton button = Qt::LeftButton, bool onCheckBox = false)
+{
+    const int x = grid->indicatorOffset() + (onCheckBox ? 0 : 2);
+    const QRect cell = grid->cellRect({x, grid->titleOffset() + recNo - 1});
+    ASSERT_FALSE(cell.isEmpty());
+    QWidget *target = grid->childAt(cell.center());
+    ASSERT_NE(target, nullptr);
+    QTest::mouseClick(target, button, mods, target->mapFrom(grid, cell.center()));
+    ASSERT_EQ(ds->recNo(), recNo);
+}
+
 // A frame with a data set bound to its data source.
 class FrameTest : public ::testing::Test {
 protected:

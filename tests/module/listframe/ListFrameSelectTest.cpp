@@ -48,13 +48,7 @@ protected:
     void press(int recNo, Qt::KeyboardModifiers mods = Qt::NoModifier, Qt::MouseButton button = Qt::LeftButton,
                bool onCheckBox = false)
     {
-        const int x = grid->indicatorOffset() + (onCheckBox ? 0 : 2);
-        const QRect cell = grid->cellRect({x, grid->titleOffset() + recNo - 1});
-        ASSERT_FALSE(cell.isEmpty());
-        QWidget *target = grid->childAt(cell.center());
-        ASSERT_NE(target, nullptr);
-        QTest::mouseClick(target, button, mods, target->mapFrom(grid, cell.center()));
-        ASSERT_EQ(ds->recNo(), recNo);
+        pressRecord(grid, ds, recNo, mods, button, onCheckBox);
     }
 
     plat::ColumnEh *selectColumn() const { return frame->FindColumn(u"_Select"_qs, false); }

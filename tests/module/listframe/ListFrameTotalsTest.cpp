@@ -123,3 +123,77 @@ TEST_F(TotalsTest, SelectedRowsHaveTheirOwnRowUnderTheTotals)
     frame->SetMultiSelect(false);
     EXPECT_TRUE(QTest::qWaitFor([grid] { return grid->footerRowCount() == 1; }, 2000));
 }
+
+TEST_F(TotalsTest, SelectedTotalsFollowEveryChangeAsARecountWould)
+{
+    // Given rows whose doubles cancel (+1e16 and -1e16: a running double sum loses the
+    // small ones) and a key, 3, that two rows share.
+    const QList<QList<Variant>> rows = {
+        {1, u"600001"_qs, dec("123456789012345.6700"), 10, 1e16}, {2, u"600002"_qs, dec("0.0050"), 20, 1.0},
+        {3, u"600003"_qs, dec("0.0050"), Variant::null(), 1.0},  {4, u"600004"_qs, Variant::null(), 5, 0.1},
+        {5, u"600005"_qs, dec("-0.0100"), -40, 0.2},              {6, u"600006"_qs, dec("7.0000"), 3, 0.3},
+        {7, u"600007"_qs, dec("1.2345"), 1, -1e16},               {8, u"600008"_qs, dec("2.0000"), 2, 2.5},
+        {3, u"600003B"_qs, dec("100.0000"), 7, 4.0}};
+    auto rowsWithout = [&rows](int id) {
+        QList<QList<Variant>> kept;
+        for (const QList<Variant> &r : rows)
+            if (r[0] != Variant(id))
+                kept.append(r);
+        const plat::FieldInfo amount{u"en_cb"_qs, plat::FieldType::Decimal, 24, 4};
+        return makeRecordset({intField(u"l_id"_qs), textField(u"vc_zqdm"_qs), amount, intField(u"l_sl"_qs),
+                              {u"en_sz"_qs, plat::FieldType::Double}},
+                             kept);
+    };
+    frame->SetOnRefresh(duredoz::TRefreshEvent([this](plat::DataSet *&d) {
+        d->setRecordset(next);
+        d->fieldByName(u"en_cb"_qs)->setDisplayFormat(u",##0.00"_qs);
+        d->fieldByName(u"en_sz"_qs)->setDisplayFormat(u",##0.00"_qs);
+    }));
+    frame->DBGridEh1()->columns()->add()->setFieldName(u"en_sz"_qs);
+    frame->SetTotalFields(u"en_cb;l_sl;en_sz"_qs);
+    plat::DBGridEh *grid = frame->DBGridEh1();
+    auto press = [&](int recNo, Qt::KeyboardModifiers mods, bool onCheckBox = false) {
+        pressRecord(grid, ds, recNo, mods, Qt::LeftButton, onCheckBox);
+    };
+    auto titleClick = [&] { frame->SelectTitleClick(grid, column(u"_Select"_qs)); };
+    const std::pair<const char *, std::function<void()>> steps[] = {
+        {"title: clear", titleClick},
+        {"title: all", titleClick},
+        {"Ctrl+click takes record 1", [&] { press(1, Qt::ControlModifier); }},
+        {"check box takes record 7", [&] { press(7, Qt::NoModifier, true); }},
+        {"check box takes key 3, both rows", [&] { press(3, Qt::NoModifier, true); }},
+        {"Shift+click: records 1 to 5", [&] { press(5, Qt::ShiftModifier); }},
+        {"plain click: record 8 alone", [&] { press(8, Qt::NoModifier); }},
+        {"Ctrl+click adds key 3 by its second row", [&] { press(9, Qt::ControlModifier); }},
+        {"sorted, Ctrl+click adds the top row", [&] { ds->setSort(u"en_cb DESC"_qs); press(1, Qt::ControlModifier); }},
+        {"reload without record 8", [&] { next = rowsWithout(8); frame->RefreshCurrent(); }},
+        {"Ctrl+click takes key 3", [&] { press(int(ds->recordCount()), Qt::ControlModifier); }},
+        {"title: clear", titleClick},
+    };
+
+    // When the same steps run once as they come and once with the totals summed afresh
+    // after each, then both show the same footer after every step.
+    std::vector<std::string> seen[2];
+    for (const bool recount : {false, true}) {
+        frame->SetMultiSelect(false);
+        ds->setSort(QString());
+        next = rowsWithout(0);
+        frame->RefreshCurrent();
+        ds->setRecNo(1);
+        frame->SetMultiSelect(true);
+        for (const auto &[name, step] : steps) {
+            step();
+            if (recount) {
+                frame->SetTotalsEnabled(false);
+                frame->SetTotalsEnabled(true);
+            }
+            frame->UpdateTotals();
+            seen[recount].push_back(name + (u": "_qs + footer(0) + u" / "_qs + footer(1)).toStdString());
+        }
+    }
+    for (std::size_t i = 0; i < seen[0].size(); ++i)
+        EXPECT_EQ(seen[0][i], seen[1][i]);
+    // And the totals are exact: the doubles cancel, the two rows of key 3 count twice.
+    EXPECT_EQ(seen[0][3], "check box takes record 7: _Select=|l_id=共 9 条|vc_zqdm=|en_cb=123,456,789,012,455.90|l_sl=8"
+                          "|en_sz=9.10 / _Select=|l_id=选中 7 条|vc_zqdm=|en_cb=109.00|l_sl=-3|en_sz=9.10");
+}
