@@ -4,6 +4,7 @@
 #include "platform/data/DisplayFormat.h"
 
 #include <QFile>
+#include <QHash>
 #include <QStringList>
 
 #include <xlsxwriter.h>
@@ -296,10 +297,15 @@ private:
         lxw_format *dateOnly = nullptr; // dates without one
     };
 
+    // One format per number format: the library gives an index only to the first of equal
+    // formats and looks every further one up again for each of its cells.
     lxw_format *numberFormat(const QString &excel)
     {
-        lxw_format *f = workbook_add_format(m_workbook);
-        format_set_num_format(f, excel.toUtf8().constData());
+        lxw_format *&f = m_numberFormats[excel];
+        if (!f) {
+            f = workbook_add_format(m_workbook);
+            format_set_num_format(f, excel.toUtf8().constData());
+        }
         return f;
     }
 
@@ -392,6 +398,7 @@ private:
     lxw_worksheet *m_sheet = nullptr;
     lxw_format *m_title = nullptr;
     std::vector<Formats> m_formats;
+    QHash<QString, lxw_format *> m_numberFormats;
     std::vector<DateTexts> m_dates;
     std::vector<CaptionTexts> m_captions;
     std::string m_text;
