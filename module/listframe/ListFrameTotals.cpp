@@ -445,15 +445,13 @@ void TBaseListFrame::UpdateTotals()
             texts[1] = selectedText;
         } else if (const int i = totalIndex(c); i >= 0 && open) {
             const plat::Field *f = c->field();
+            // Nothing to add up totals zero, in both rows alike, as a spreadsheet's sum does.
             auto text = [f](const Total &total) {
-                if (total.values == 0)
-                    return QString();
-                return f ? f->format(total.value()) : total.value().toString();
+                const plat::Variant v = total.values == 0 ? plat::Variant(plat::Decimal(0, 0)) : total.value();
+                return f ? f->format(v) : v.toString();
             };
             texts[0] = text(t.all[std::size_t(i)]);
             texts[1] = text(t.selected[std::size_t(i)]);
-            if (texts[1].isEmpty() && MultiSelect())
-                texts[1] = f ? f->format(plat::Variant(plat::Decimal(0, 0))) : u"0"_qs;
         }
         c->footer(0)->setText(texts[0]);
         c->footer(1)->setText(MultiSelect() ? texts[1] : QString());

@@ -14,12 +14,14 @@ using duredoz::TBaseListFrame;
 namespace {
 
 // Amounts whose total a double cannot hold: 123,456,789,012,345.68 needs 17 digits.
-plat::RecordsetPtr holdings(const QList<QList<Variant>> &extra = {})
+plat::RecordsetPtr holdings(const QList<QList<Variant>> &extra = {}, bool withBase = true)
 {
-    QList<QList<Variant>> rows = {{1, u"600001"_qs, dec("123456789012345.6700"), 10},
-                                  {2, u"600002"_qs, dec("0.0050"), 20},
-                                  {3, u"600003"_qs, dec("0.0050"), Variant::null()},
-                                  {4, u"600004"_qs, Variant::null(), 5}};
+    QList<QList<Variant>> rows;
+    if (withBase)
+        rows = {{1, u"600001"_qs, dec("123456789012345.6700"), 10},
+                {2, u"600002"_qs, dec("0.0050"), 20},
+                {3, u"600003"_qs, dec("0.0050"), Variant::null()},
+                {4, u"600004"_qs, Variant::null(), 5}};
     rows.append(extra);
     const plat::FieldInfo amount{u"en_cb"_qs, plat::FieldType::Decimal, 24, 4};
     return makeRecordset({intField(u"l_id"_qs), textField(u"vc_zqdm"_qs), amount, intField(u"l_sl"_qs)}, rows);
@@ -92,6 +94,11 @@ TEST_F(TotalsTest, CountAndExactTotalsFollowSortHideAndReload)
     next = holdings({{5, u"600005"_qs, dec("-0.0100"), -40}});
     frame->RefreshCurrent();
     expectFooter(0, u"vc_zqdm=共 5 条|en_cb=123,456,789,012,345.67|l_sl=-5"_qs);
+
+    // An empty list totals zero in the field's format, as the selected row does.
+    next = holdings({}, false);
+    frame->RefreshCurrent();
+    expectFooter(0, u"vc_zqdm=共 0 条|en_cb=0.00|l_sl=0"_qs);
 
     frame->SetTotalsEnabled(false);
     EXPECT_EQ(grid->footerRowCount(), 0);
