@@ -7,6 +7,7 @@
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QGridLayout>
+#include <QHash>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QThread>
@@ -87,6 +88,7 @@ void Application::idle()
         bool &flag;
         ~Reset() { flag = false; }
     } reset{m_inIdle};
+    QHash<const QWidget *, QString> failing;
     for (QWidget *w : QApplication::topLevelWidgets()) {
         if (!w->isVisible())
             continue;
@@ -100,9 +102,18 @@ void Application::idle()
             for (ActionList *l : w->findChildren<ActionList *>())
                 l->updateActions();
         } catch (...) {
-            reportException(std::current_exception());
+            // An update fails again at every idle moment until its cause goes: a box
+            // each time would leave the operator no moment to close the window.
+            const std::exception_ptr e = std::current_exception();
+            const QString text = exceptionMessage(e);
+            const auto known = m_idleFailures.constFind(w);
+            if (known == m_idleFailures.constEnd() || *known != text)
+                reportException(e);
+            failing.insert(w, text);
         }
     }
+    // A window that updated cleanly, or is gone, is reported again should it fail anew.
+    m_idleFailures = failing;
 }
 
 int messageBox(const QString &text, const QString &caption, unsigned flags)

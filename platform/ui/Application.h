@@ -5,6 +5,7 @@
 // message boxes carry, and runs the actions' update handlers whenever the event loop
 // becomes idle.
 
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -35,6 +36,7 @@ public:
     void setTitle(const QString &t) { m_title = t; }
 
     // The idle update: the action lists of every visible window run their update handlers.
+    // A window whose update fails as it failed at the last idle moment is not reported again.
     void idle();
 
 private:
@@ -43,6 +45,7 @@ private:
     QPointer<QWidget> m_main;
     QString m_title;
     bool m_inIdle = false;
+    QHash<const QWidget *, QString> m_idleFailures; // the error each window's last update reported
 };
 
 // Message-box flag values and answers of the windows' message boxes.

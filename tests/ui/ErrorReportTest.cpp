@@ -118,6 +118,12 @@ INSTANTIATE_TEST_SUITE_P(Sources, ErrorReportCaseTest, ::testing::Values(
              f.spin(50);
          },
          u"更新失败"},
+    RaiseCase{"idle_update_failing_at_every_idle_moment_reports_once",
+         [](ErrorReportTest &f) {
+             f.refresh->setOnUpdate(Action::Handler([](QObject *) { throw std::runtime_error("更新一直失败"); }));
+             f.spin(300);
+         },
+         u"更新一直失败"},
     RaiseCase{"cell_drawing_repeats_once",
          [](ErrorReportTest &f) {
              f.grid->onDrawColumnCell = [](QObject *, const QRect &, int, ColumnEh *, GridDrawState) {
