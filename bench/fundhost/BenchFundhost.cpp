@@ -43,14 +43,14 @@ struct Env {
 
 Env *env = nullptr;
 
-fundhost::Database &db()
+fundhost::Database &benchBooks()
 {
     return env->svc->database();
 }
 
 void clearDay()
 {
-    QSqlQuery q = db().prepare(QStringLiteral("DELETE FROM holdings WHERE l_combi = ? AND l_date = ?"));
+    QSqlQuery q = benchBooks().prepare(QStringLiteral("DELETE FROM holdings WHERE l_combi = ? AND l_date = ?"));
     fundhost::Database::exec(q, {env->combi, env->day});
 }
 
@@ -85,8 +85,8 @@ void BM_InsertLoop(benchmark::State &state)
         state.PauseTiming();
         clearDay();
         state.ResumeTiming();
-        fundhost::WriteTransaction tx(db());
-        QSqlQuery q = db().prepare(QStringLiteral(
+        fundhost::WriteTransaction tx(benchBooks());
+        QSqlQuery q = benchBooks().prepare(QStringLiteral(
             "INSERT INTO holdings (l_combi, l_date, l_security, en_quantity, en_cost, en_interest, en_int_adjust,"
             " en_fv_change, c_finish) VALUES (?, ?, ?, ?, ?, ?, ?, ?, '0')"));
         for (const auto &r : env->rows) {
@@ -104,7 +104,7 @@ void BM_InsertLoop(benchmark::State &state)
 // The listing benchmarks read one generation of the day, whichever ran before.
 void ensureGenerated()
 {
-    QSqlQuery q = db().prepare(QStringLiteral("SELECT COUNT(*) FROM holdings WHERE l_combi = ? AND l_date = ?"));
+    QSqlQuery q = benchBooks().prepare(QStringLiteral("SELECT COUNT(*) FROM holdings WHERE l_combi = ? AND l_date = ?"));
     fundhost::Database::exec(q, {env->combi, env->day});
     if (q.next() && q.value(0).toInt() == env->size)
         return;
@@ -133,7 +133,7 @@ void BM_PlainSelect(benchmark::State &state)
     ensureGenerated();
     for (auto _ : state) {
         // The statement "CombiCC_List" runs.
-        QSqlQuery q = db().prepare(QStringLiteral(
+        QSqlQuery q = benchBooks().prepare(QStringLiteral(
             "SELECT h.l_id, s.vc_code, s.vc_name, s.l_sclb, s.l_tzlx, h.en_cost, h.en_quantity, s.vc_sx,"
             " h.en_interest, h.en_int_adjust, h.en_fv_change, s.vc_jsbz, h.c_finish"
             " FROM holdings h JOIN securities s ON s.l_id = h.l_security"
@@ -181,11 +181,11 @@ int main(int argc, char **argv)
     }
     e.day = qint64(plat::toDayNumber(kDay));
     {
-        QSqlQuery q = db().prepare(QStringLiteral("SELECT l_id FROM portfolios WHERE l_fund = 1 AND vc_code = 'ZH109'"));
+        QSqlQuery q = benchBooks().prepare(QStringLiteral("SELECT l_id FROM portfolios WHERE l_fund = 1 AND vc_code = 'ZH109'"));
         fundhost::Database::exec(q);
         q.next();
         e.combi = q.value(0).toLongLong();
-        QSqlQuery p = db().prepare(QStringLiteral(
+        QSqlQuery p = benchBooks().prepare(QStringLiteral(
             "SELECT l_security, en_quantity, en_cost, en_interest, en_int_adjust, en_fv_change FROM positions"
             " WHERE l_combi = ? ORDER BY l_security"));
         fundhost::Database::exec(p, {e.combi});
