@@ -176,8 +176,14 @@ std::unique_ptr<TransferBooks> makeTransferBooks(const QString &label, const fun
         d.execDirect(QStringLiteral("CREATE TABLE bench_positions AS SELECT * FROM positions WHERE l_combi IN (%1, %2)")
                          .arg(b->giving)
                          .arg(b->receiving));
-        if (d.dialect() == fundhost::Dialect::Postgres)
-            d.execDirect(QStringLiteral("VACUUM ANALYZE"));
+        if (d.dialect() == fundhost::Dialect::Postgres) {
+            // The books' own tables: the server's catalogues are not the test role's to vacuum.
+            QSqlQuery q = d.prepare(QStringLiteral(
+                "SELECT string_agg(quote_ident(tablename), ', ') FROM pg_tables WHERE schemaname = current_schema()"));
+            fundhost::Database::exec(q);
+            if (q.next())
+                d.execDirect(QStringLiteral("VACUUM ANALYZE ") + q.value(0).toString());
+        }
     } catch (const fundhost::ServiceError &e) {
         std::fprintf(stderr, "%s: %s\n", qPrintable(label), qPrintable(e.message()));
         return nullptr;
