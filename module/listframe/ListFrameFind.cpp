@@ -50,7 +50,7 @@ bool numberTextCanHold(QStringView text, QStringView format)
 class CellSearch {
 public:
     CellSearch(plat::DataSet &ds, const plat::ColumnEh *column, const QString &text)
-        : m_ds(&ds), m_column(column), m_field(column->field()), m_text(text)
+        : m_column(column), m_field(column->field()), m_text(text)
     {
         if (!m_field || !ds.recordset())
             return; // no data, no text
@@ -81,10 +81,20 @@ public:
             if (rs.storedValueOf(row, m_rsColumn).text.contains(m_text))
                 return true;
             break;
-        case Display::Formatted:
-            if (m_column->displayTextAt(recNo).contains(m_text))
+        case Display::Formatted: {
+            // One value read for both texts, the shown one and the plain one; the shown one
+            // as the grid forms it (a value the format cannot take shows nothing).
+            const plat::Variant v = m_field->valueAt(recNo);
+            QString shown;
+            try {
+                shown = m_field->format(v);
+            } catch (const plat::DataError &) {
+            }
+            if (shown.contains(m_text))
                 return true;
-            break;
+            // Without a display format the plain text is the one just searched.
+            return m_plain && !m_field->displayFormat().isEmpty() && plainTextHolds(v);
+        }
         case Display::ByValue:
             // The display text depends on the stored value alone.
             if (m_textValues) {
@@ -113,16 +123,17 @@ public:
             }
             break;
         }
-        if (!m_plain)
-            return false;
-        // The plain value finds 1234.5 also where the grid shows 1,234.50.
-        plat::PaintRecordScope record(*m_ds, recNo);
-        return !m_field->isNull() && m_field->asString().contains(m_text);
+        return m_plain && plainTextHolds(m_field->valueAt(recNo));
     }
 
 private:
+    // The plain value finds 1234.5 also where the grid shows 1,234.50.
+    bool plainTextHolds(const plat::Variant &v) const
+    {
+        return !v.isNullOrEmpty() && m_field->plainText(v).contains(m_text);
+    }
+
     enum class Display { Never, Stored, Formatted, ByValue };
-    plat::DataSet *m_ds;
     const plat::ColumnEh *m_column;
     const plat::Field *m_field;
     QString m_text;

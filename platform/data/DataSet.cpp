@@ -166,7 +166,7 @@ Variant Field::value() const
 
 bool Field::isNull() const { return value().isNullOrEmpty(); }
 
-QString Field::asString() const { return textOf(value(), QString()); }
+QString Field::asString() const { return plainText(value()); }
 
 qint64 Field::asInteger() const
 {
@@ -197,6 +197,8 @@ Variant Field::valueAt(int recNo) const
 QString Field::displayTextAt(int recNo) const { return format(valueAt(recNo)); }
 
 QString Field::format(const Variant &v) const { return textOf(v, m_displayFormat); }
+
+QString Field::plainText(const Variant &v) const { return textOf(v, QString()); }
 
 QString Field::textOf(const Variant &v, const QString &format) const
 {

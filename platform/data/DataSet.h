@@ -98,8 +98,9 @@ public:
     Variant valueAt(int recNo) const;
     QString displayTextAt(int recNo) const;
 
-    // Formats a value as displayText() would.
+    // Formats a value as displayText() would, and gives its default text as asString() would.
     QString format(const Variant &v) const;
+    QString plainText(const Variant &v) const;
 
 private:
     friend class DataSet;

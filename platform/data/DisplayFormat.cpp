@@ -77,14 +77,7 @@ namespace {
 // Decimal digits of |units| ("0" for zero).
 QString digitsOf(Int128 units)
 {
-    if (units < 0)
-        units = -units;
-    QString s;
-    do {
-        s.prepend(QChar(u'0' + int(units % 10)));
-        units /= 10;
-    } while (units != 0);
-    return s;
+    return Decimal(units < 0 ? -units : units, 0).toString();
 }
 
 struct NumToken {
@@ -237,6 +230,8 @@ Rendered render(const NumSection &sec, const Decimal &absValue)
 QString place(const NumSection &sec, const Rendered &r)
 {
     QString out;
+    // Room for the digits, a separator per three, the point and the literals (one allocation).
+    out.reserve(r.intDigits.size() * 4 / 3 + r.fracDigits.size() + 24);
     const QString &intDigits = r.intDigits;
     const int len = int(intDigits.size());
     int intPlace = 0; // placeholders seen before the point

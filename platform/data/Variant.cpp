@@ -377,13 +377,22 @@ QString Decimal::toString() const
     char *p = end;
     Int128 v = absUnits(m_units);
     int written = 0;
-    do {
-        *--p = char('0' + int(v % 10));
-        v /= 10;
+    auto put = [&](int digit) {
+        *--p = char('0' + digit);
         ++written;
         if (written == m_scale)
             *--p = '.';
-    } while (v != 0 || written < m_scale);
+    };
+    // Dividing 128 bits is many times slower than 64, and amounts nearly always fit 64.
+    while (v > Int128(std::numeric_limits<quint64>::max())) {
+        put(int(v % 10));
+        v /= 10;
+    }
+    quint64 w = quint64(v);
+    do {
+        put(int(w % 10));
+        w /= 10;
+    } while (w != 0 || written < m_scale);
     if (m_scale > 0 && *p == '.')
         *--p = '0';
     if (m_units < 0)
