@@ -412,8 +412,7 @@ QString pushValue(const SchemaField &sf, Column &c, std::string_view sv)
                 return invalid;
             if (sf.limit && (units >= sf.limit || -units >= sf.limit))
                 return QStringLiteral("exceeds precision %1").arg(sf.info.precision);
-            if (sf.info.type == FieldType::Currency
-                && (units > std::numeric_limits<qint64>::max() || units < std::numeric_limits<qint64>::min()))
+            if (sf.info.type == FieldType::Currency && !currencyInRange(units))
                 return outOfRange;
         }
         c.pushDec(units);

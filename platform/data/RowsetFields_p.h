@@ -7,6 +7,7 @@
 #include "platform/data/RowsetValueText_p.h"
 #include "platform/data/XmlScanner_p.h"
 
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -65,6 +66,12 @@ struct SchemaField {
     int number = -1;
     Int128 limit = 0; // 10^precision for exact numbers with a precision; 0: none
 };
+
+// Whether units at scale 4 fit a currency, whose units are 64 bits.
+inline bool currencyInRange(Int128 units)
+{
+    return units <= std::numeric_limits<qint64>::max() && units >= std::numeric_limits<qint64>::min();
+}
 
 struct Schema {
     std::vector<SchemaField> fields;

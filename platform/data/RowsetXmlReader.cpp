@@ -217,7 +217,8 @@ bool Reader<Ch>::readRow(const Node *scope, RowKind kind)
             }
         } else if (c.kind == Kind::Dec && sf.info.type != FieldType::UInt64 && !sf.unknownScale) {
             Int128 u = 0;
-            if (fastDecimal(sv.data(), sv.data() + sv.size(), c.scale, u) && (!sf.limit || (u < sf.limit && -u < sf.limit))) {
+            if (fastDecimal(sv.data(), sv.data() + sv.size(), c.scale, u) && (!sf.limit || (u < sf.limit && -u < sf.limit))
+                && (sf.info.type != FieldType::Currency || currencyInRange(u))) {
                 c.pushDec(u);
                 continue;
             }
