@@ -23,6 +23,24 @@ namespace {
 
 using namespace detail;
 
+// A column of unknown scale ends at the largest scale its values have, and every value is
+// kept at that one scale; its precision then grows to the digits that this needs (1.5 and
+// 123.25 in a column of precision 4 are 1.50 and 123.25, five digits), so that the column
+// says what it holds and its written text reads back. Each value was checked against the
+// declared precision as it stood.
+void keepAtOneScale(FieldInfo &f, const Column &c)
+{
+    f.scale = c.scale;
+    if (f.precision <= 0 || f.precision >= 38)
+        return;
+    for (int row = 0, rows = int(c.size()); row < rows; ++row) {
+        if (c.isNull(row))
+            continue;
+        while (f.precision < 38 && !withinPrecision(c.decUnits(row), f.precision))
+            ++f.precision;
+    }
+}
+
 // ---- the reader ----
 
 enum class RowKind { Current, Inserted, Original, Changes, Deleted };
@@ -420,7 +438,7 @@ RecordsetPtr Reader<Ch>::read(QString &error)
     for (std::size_t i = 0; i < m_schema.fields.size(); ++i) {
         Column &c = m_storage->columns[i];
         if (m_schema.fields[i].unknownScale)
-            m_storage->fields[qsizetype(i)].scale = c.scale;
+            keepAtOneScale(m_storage->fields[qsizetype(i)], c);
     }
     return RowsetXmlAccess::adopt(std::move(m_storage));
 }

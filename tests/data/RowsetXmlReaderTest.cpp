@@ -153,6 +153,17 @@ TEST(RowsetXmlReader, AcceptsWhatTheFormatAllows)
     RecordsetPtr back = load(writeRowsetXml(*rs));
     ASSERT_TRUE(back);
     EXPECT_EQ(allRows(*back), allRows(*rs));
+    // Each value within its declared precision, but at one scale they need more digits: the
+    // column's precision grows to them, so that its written text reads back.
+    rs = load(oneField("dt:type='number' rs:dbtype='numeric' rs:precision='4' rs:scale='255'",
+                       "<z:row f='123.2'/><z:row f='1.25'/>"));
+    ASSERT_TRUE(rs);
+    EXPECT_EQ(rs->fieldInfo(0).scale, 2);
+    EXPECT_EQ(rs->fieldInfo(0).precision, 5);
+    EXPECT_EQ(allRows(*rs), (QStringList{u"123.20"_qs, u"1.25"_qs}));
+    back = load(writeRowsetXml(*rs));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(allRows(*back), allRows(*rs));
 }
 
 TEST(RowsetXmlReader, DecodesTheEncodingADocumentDeclares)
