@@ -5,6 +5,7 @@
 #include "fuzz/FuzzSupport.h"
 #include "platform/data/RowsetXml.h"
 
+#include <QStringDecoder>
 #include <QXmlStreamReader>
 
 namespace {
@@ -43,7 +44,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (input.isValidUtf8() && !input.contains("encoding") && !input.startsWith("\xFF\xFE")
         && !input.startsWith("\xFE\xFF")) {
         QString textError;
-        const plat::RecordsetPtr fromText = plat::readRowsetXml(QString::fromUtf8(input), &textError);
+        // Every character, a leading byte-order mark too (QString::fromUtf8 drops one).
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+        const QString text = decoder(input);
+        const plat::RecordsetPtr fromText = plat::readRowsetXml(text, &textError);
         if (bool(fromText) != bool(rs))
             fuzz::finding("bytes and text load differently", error + u" / "_qs + textError);
         if (rs && rowsText(*rs) != rowsText(*fromText))
