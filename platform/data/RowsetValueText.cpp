@@ -229,13 +229,17 @@ bool parseDateTime(std::string_view s, double &out)
         if ((s[10] != 'T' && s[10] != ' ') || !parseTimePart(s.substr(11), time))
             return false;
     }
+    static const double last = double(QDate(9999, 12, 31).toJulianDay() - QDate(1899, 12, 30).toJulianDay());
     if (time >= 1.0) { // 24:00:00 is midnight of the next day, also before 1899-12-30
         day += 1;
         time = 0;
-        static const double last = double(QDate(9999, 12, 31).toJulianDay() - QDate(1899, 12, 30).toJulianDay());
         if (day > last)
             return false; // no date of four-digit years
     }
+    // Values are shown and written to the millisecond; on the last day none may round up
+    // to a day the format has no digits for.
+    if (day == last && std::llround(time * 86400000.0) >= 86400000)
+        time = (86400000.0 - 1) / 86400000.0;
     out = day < 0 ? day - time : day + time;
     return true;
 }
@@ -365,9 +369,13 @@ bool splitDay(double v, qint64 &days, qint64 &ms)
     const double whole = std::trunc(v);
     ms = qint64(std::llround(std::fabs(v - whole) * 86400000.0));
     days = qint64(whole);
-    if (ms >= 86400000) { // rounded up to midnight: the following day, before the epoch too
-        ms -= 86400000;
-        days += 1;
+    if (ms >= 86400000) {
+        if (days == last) {
+            ms = 86400000 - 1; // no following day in the format: its last millisecond
+        } else { // rounded up to midnight: the following day, before the epoch too
+            ms -= 86400000;
+            days += 1;
+        }
     }
     return days >= first && days <= last;
 }

@@ -311,6 +311,20 @@ TEST(RowsetXml, ATimeRoundingUpToMidnightIsWrittenAsTheFollowingDay)
     ASSERT_TRUE(back);
     EXPECT_EQ(back->valueAt(1, 0).toDateTime(), 11.0);
     EXPECT_EQ(back->valueAt(2, 0).toDateTime(), 0.0);
+
+    // On the format's last day there is no following one: the last millisecond, not a
+    // refusal, whether the value was set or read.
+    const double lastDay = double(QDate(9999, 12, 31).toJulianDay() - QDate(1899, 12, 30).toJulianDay());
+    Recordset end({{u"d_t"_qs, FieldType::DateTime}});
+    end.appendRow({Variant::dateTime(lastDay + almost)});
+    EXPECT_TRUE(writeRowsetXml(end).contains("d_t='9999-12-31T23:59:59.999'"));
+    const RecordsetPtr last = readRowsetXml(
+        QByteArray("<xml xmlns:s='uuid:BDC6E3F0-6DA3-11d1-A2A3-00AA00C14882' xmlns:dt='uuid:C2F41010-65B3-11d1-A29F-00AA00C14882' "
+                   "xmlns:rs='urn:schemas-microsoft-com:rowset' xmlns:z='#RowsetSchema'><s:Schema id='RowsetSchema'>"
+                   "<s:ElementType name='row' content='eltOnly'><s:AttributeType name='d_t'><s:datatype dt:type='dateTime'/>"
+                   "</s:AttributeType></s:ElementType></s:Schema><rs:data><z:row d_t='9999-12-31T23:59:59.9999'/></rs:data></xml>"));
+    ASSERT_TRUE(last);
+    EXPECT_TRUE(writeRowsetXml(*last).contains("d_t='9999-12-31T23:59:59.999'"));
 }
 
 } // namespace
