@@ -5,8 +5,8 @@
 //   export exactly as the action runs it, without the dialogs;
 // - the rowset XML of the same record set, written and saved.
 // Also the heap the export takes while it runs, against the memory of the list itself: the
-// writers keep one row at a time (libxlsxwriter in its constant-memory mode), so all that
-// grows with the rows is the snapshot's row order, four bytes a row.
+// writers keep one row at a time (the XLSX's sheet goes to its zip entry as it comes), so
+// all that grows with the rows is the snapshot's row order, four bytes a row.
 // Prints one "ratio" line per target at the end; --quick uses 100,000 rows.
 
 #include "bench/common/BenchSupport.h"

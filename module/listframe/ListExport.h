@@ -4,7 +4,7 @@
 // as their captions, the rows in the data set's current sort and filter (or the chosen
 // ones among them).
 //
-// XLSX (through libxlsxwriter, in its constant-memory mode): numbers stay numbers in the
+// XLSX (SpreadsheetML zipped through minizip, row by row): numbers stay numbers in the
 // column's number format, dates are dates, texts are texts, the title row (and the grid's
 // frozen columns) stay frozen. CSV: UTF-8 with a byte-order mark, so that spreadsheets
 // read Chinese text correctly; fields quoted as RFC 4180 says, lines ending in CR LF;

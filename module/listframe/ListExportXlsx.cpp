@@ -1,17 +1,21 @@
-// The XLSX writer over libxlsxwriter in its constant-memory mode, and the platform's
-// display formats as Excel's number formats.
+// The XLSX writer: the workbook's parts as SpreadsheetML, zipped through minizip. Rows go
+// to the sheet's zip entry as they are read, a megabyte at a time, so memory does not grow
+// with the rows; texts are inline strings for the same reason. Deflated at zlib's fastest
+// level: at its default level the compression alone took longer than writing the XML.
 #include "module/listframe/ListExport_p.h"
 #include "platform/data/DisplayFormat.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QHash>
-#include <QStringList>
 
-#include <xlsxwriter.h>
+#include <minizip/zip.h>
 
+#include <cerrno>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
-#include <memory>
+#include <cstring>
+#include <string_view>
 
 namespace duredoz::listexport {
 
@@ -19,149 +23,15 @@ using plat::StoredValue;
 
 namespace {
 
-// Characters Excel shows as they are in a number format; any other is quoted.
-bool plainInFormat(QChar c)
-{
-    return QStringView(u"$-+/():!^&'~{}<>= ").contains(c);
-}
-
-// A literal of the platform's format as Excel writes one: in double quotes.
-void appendQuoted(QString &out, QStringView text)
-{
-    out += u'"';
-    for (QChar c : text) {
-        if (c == u'"')
-            out += u'\\';
-        out += c;
-    }
-    out += u'"';
-}
-
-QString excelNumberSection(const QString &section)
-{
-    QString out;
-    bool thousands = false;
-    int intStart = -1, intEnd = -1; // the integer placeholders in out
-    bool afterPoint = false, exponent = false;
-    for (qsizetype i = 0; i < section.size(); ++i) {
-        const QChar c = section[i];
-        if (c == u'"' || c == u'\'') {
-            const qsizetype end = section.indexOf(c, i + 1);
-            const qsizetype stop = end < 0 ? section.size() : end;
-            appendQuoted(out, QStringView(section).mid(i + 1, stop - i - 1));
-            i = stop;
-        } else if (c == u',') {
-            thousands = true; // anywhere in the section, as the platform reads it
-        } else if (c == u'0' || c == u'#') {
-            if (!afterPoint && !exponent) {
-                if (intStart < 0)
-                    intStart = int(out.size());
-                intEnd = int(out.size()) + 1;
-            }
-            out += c;
-        } else if (c == u'.') {
-            afterPoint = true;
-            out += c;
-        } else if ((c == u'E' || c == u'e') && i + 1 < section.size()
-                   && (section[i + 1] == u'+' || section[i + 1] == u'-')) {
-            exponent = true;
-            out += u'E';
-            out += section[++i];
-        } else if (plainInFormat(c)) {
-            out += c;
-        } else {
-            appendQuoted(out, QStringView(&c, 1));
-        }
-    }
-    if (thousands && !exponent) {
-        // Excel groups by a comma between the integer placeholders: #,##0.
-        if (intStart < 0) {
-            intStart = intEnd = int(out.indexOf(u'.') >= 0 ? out.indexOf(u'.') : out.size());
-            out.insert(intStart, u"0"_qs);
-            ++intEnd;
-        }
-        while (intEnd - intStart < 4) {
-            out.insert(intStart, u'#');
-            ++intEnd;
-        }
-        out.insert(intEnd - 3, u',');
-    }
-    return out;
-}
-
-} // namespace
-
-QString excelNumberFormat(const QString &platformFormat)
-{
-    QStringList out;
-    for (const QString &section : plat::formatSections(platformFormat))
-        out << excelNumberSection(section);
-    return out.join(u';');
-}
-
-QString excelDateFormat(const QString &platformFormat)
-{
-    const QString &f = platformFormat;
-    QString out;
-    for (qsizetype i = 0; i < f.size();) {
-        const QChar c = f[i];
-        const QChar lc = c.toLower();
-        qsizetype run = 1;
-        while (i + run < f.size() && f[i + run].toLower() == lc)
-            ++run;
-        if (c == u'"' || c == u'\'') {
-            const qsizetype end = f.indexOf(c, i + 1);
-            const qsizetype stop = end < 0 ? f.size() : end;
-            appendQuoted(out, QStringView(f).mid(i + 1, stop - i - 1));
-            i = stop + 1;
-            continue;
-        }
-        const QStringView rest = QStringView(f).mid(i);
-        if (lc == u'a') {
-            if (rest.startsWith(u"am/pm", Qt::CaseInsensitive)) {
-                out += u"AM/PM"_qs;
-                i += 5;
-            } else if (rest.startsWith(u"a/p", Qt::CaseInsensitive)) {
-                out += u"A/P"_qs;
-                i += 3;
-            } else if (rest.startsWith(u"ampm", Qt::CaseInsensitive)) {
-                out += u"AM/PM"_qs;
-                i += 4;
-            } else {
-                appendQuoted(out, rest.left(1));
-                ++i;
-            }
-            continue;
-        }
-        if (lc == u'y')
-            out += run <= 2 ? u"yy"_qs : u"yyyy"_qs;
-        else if (lc == u'm' || lc == u'h' || lc == u's')
-            out += QString(run, lc);
-        else if (lc == u'd')
-            out += run <= 4 ? QString(run, u'd') : u"yyyy-mm-dd"_qs; // ddddd, dddddd: the whole date
-        else if (lc == u'n')
-            out += QString(qMin<qsizetype>(run, 2), u'm'); // the platform's minutes
-        else if (lc == u'z')
-            out += QString(qMin<qsizetype>(run, 3), u'0'); // milliseconds after the seconds' point
-        else if (lc == u'c')
-            out += u"yyyy-mm-dd hh:mm:ss"_qs;
-        else if (lc == u't')
-            out += run >= 2 ? u"hh:mm:ss"_qs : u"hh:mm"_qs;
-        else if (c == u'.' || c == u',' || c == u':' || plainInFormat(c))
-            out += QString(run, c);
-        else
-            appendQuoted(out, rest.left(run));
-        i += run;
-    }
-    return out;
-}
-
-namespace {
-
 // Excel's rows per sheet, the title row included; longer lists go on to further sheets.
-constexpr lxw_row_t RowsPerSheet = LXW_ROW_MAX;
+constexpr int RowsPerSheet = 1048576;
 // Excel's characters per cell.
 constexpr qsizetype MaxCellText = 32767;
+constexpr std::size_t FlushAt = 1 << 20;
+
+constexpr std::string_view XmlHead = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
+constexpr std::string_view MainNs = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+constexpr std::string_view RelNs = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
 
 // Excel's day numbers count from 1900-01-00 and take 1900 for a leap year, so from
 // 1900-03-01 on they are the platform's; before it they are one less, and days before
@@ -174,7 +44,80 @@ bool excelSerial(double day, double &serial)
     return true;
 }
 
-QByteArray sheetNameFor(const QString &name, int part)
+bool isHex(char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+}
+
+void appendHex4(std::string &out, unsigned v)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    out += "_x";
+    for (int shift = 12; shift >= 0; shift -= 4)
+        out += digits[(v >> shift) & 0xF];
+    out += '_';
+}
+
+// UTF-8 as XML character data. Characters XML cannot carry, and CR (which a parser would
+// turn into LF), are written as Excel escapes them: _xHHHH_; a literal text of that shape
+// keeps its underscore escaped so that it reads back as written.
+void appendXmlText(std::string &out, std::string_view utf8, bool attribute = false)
+{
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(utf8[i]);
+        switch (c) {
+        case '&': out += "&amp;"; continue;
+        case '<': out += "&lt;"; continue;
+        case '>': out += "&gt;"; continue;
+        case '"':
+            if (attribute) {
+                out += "&quot;";
+                continue;
+            }
+            break;
+        case '_':
+            if (i + 6 < utf8.size() && utf8[i + 1] == 'x' && isHex(utf8[i + 2]) && isHex(utf8[i + 3]) && isHex(utf8[i + 4])
+                && isHex(utf8[i + 5]) && utf8[i + 6] == '_') {
+                appendHex4(out, '_');
+                continue;
+            }
+            break;
+        case 0xEF:
+            // U+FFFE and U+FFFF are not XML characters either.
+            if (i + 2 < utf8.size() && static_cast<unsigned char>(utf8[i + 1]) == 0xBF
+                && (static_cast<unsigned char>(utf8[i + 2]) & 0xFE) == 0xBE) {
+                appendHex4(out, 0xFFFE | (static_cast<unsigned char>(utf8[i + 2]) & 1));
+                i += 2;
+                continue;
+            }
+            break;
+        default:
+            if (c < 0x20 && c != '\t' && c != '\n') {
+                appendHex4(out, c);
+                continue;
+            }
+        }
+        out += char(c);
+    }
+}
+
+void appendXmlText(std::string &out, QStringView text, bool attribute = false)
+{
+    std::string utf8;
+    appendUtf8(utf8, text);
+    appendXmlText(out, utf8, attribute);
+}
+
+// Column letters of a 0-based column: A..Z, AA.., up to XFD.
+std::string columnLetters(int c)
+{
+    std::string s;
+    for (++c; c > 0; c = (c - 1) / 26)
+        s.insert(s.begin(), char('A' + (c - 1) % 26));
+    return s;
+}
+
+QString sheetNameFor(const QString &name, int part)
 {
     QString n = name;
     for (QChar &c : n) {
@@ -189,101 +132,148 @@ QByteArray sheetNameFor(const QString &name, int part)
         n.chop(1);
     if (n.trimmed().isEmpty())
         n = u"Sheet"_qs;
-    return (n + suffix).toUtf8();
+    return n + suffix;
 }
+
+// The grid's width in pixels as Excel's column width: characters of the default font's
+// seven-pixel digits, with its five pixels of padding for widths of a character or more.
+double excelWidth(int pixels)
+{
+    const double chars = pixels <= 12 ? pixels / 12.0 : (pixels - 5) / 7.0;
+    const double width = chars < 1 ? std::floor(chars * 12 + 0.5) / 12 : std::floor(chars * 7 + 0.5 + 5) / 7;
+    return std::floor(width * 256) / 256;
+}
+
+void appendNumber(std::string &out, double v)
+{
+    char buf[32];
+    out.append(buf, std::to_chars(buf, buf + sizeof buf, v).ptr);
+}
+
+void appendNumber(std::string &out, qint64 v)
+{
+    char buf[24];
+    out.append(buf, std::to_chars(buf, buf + sizeof buf, v).ptr);
+}
+
+// The zip file, one entry at a time; the first failure is kept and ends the writing.
+class Zip {
+public:
+    explicit Zip(const QString &path) : m_zip(zipOpen64(QFile::encodeName(path).constData(), APPEND_STATUS_CREATE))
+    {
+        if (!m_zip)
+            m_error = systemError();
+        const QDateTime now = QDateTime::currentDateTime();
+        m_info.tmz_date = {uInt(now.time().second()), uInt(now.time().minute()), uInt(now.time().hour()),
+                           uInt(now.date().day()),    uInt(now.date().month() - 1), uInt(now.date().year())};
+    }
+    ~Zip()
+    {
+        if (m_zip)
+            zipClose(m_zip, nullptr);
+    }
+    Zip(const Zip &) = delete;
+    Zip &operator=(const Zip &) = delete;
+
+    bool ok() const { return m_error.isEmpty(); }
+    const QString &error() const { return m_error; }
+
+    // Large parts need the zip64 sizes; the small fixed ones do without them.
+    bool open(const std::string &name, bool large = false)
+    {
+        return ok()
+            && check(zipOpenNewFileInZip64(m_zip, name.c_str(), &m_info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
+                                           Z_BEST_SPEED, large ? 1 : 0));
+    }
+    bool write(std::string &data)
+    {
+        if (ok() && !data.empty())
+            check(zipWriteInFileInZip(m_zip, data.data(), unsigned(data.size())));
+        data.clear();
+        return ok();
+    }
+    bool closeEntry() { return ok() && check(zipCloseFileInZip(m_zip)); }
+    bool part(const std::string &name, std::string data) { return open(name) && write(data) && closeEntry(); }
+    bool finish()
+    {
+        zipFile z = m_zip;
+        m_zip = nullptr;
+        return check(zipClose(z, nullptr)) && ok();
+    }
+
+private:
+    static QString systemError() { return QString::fromLocal8Bit(std::strerror(errno ? errno : EIO)); }
+    bool check(int e)
+    {
+        if (e != ZIP_OK && m_error.isEmpty())
+            m_error = e == ZIP_ERRNO ? systemError() : u"无法写入工作簿 (%1)"_qs.arg(e);
+        return e == ZIP_OK;
+    }
+
+    zipFile m_zip;
+    zip_fileinfo m_info{};
+    QString m_error;
+};
 
 class XlsxWriter {
 public:
     XlsxWriter(const TListSnapshot &snapshot, const QString &path, const QString &sheetName)
-        : m_snapshot(snapshot), m_sheetName(sheetName)
+        : m_snapshot(snapshot), m_zip(path), m_sheetName(sheetName)
     {
-        lxw_workbook_options options{};
-        options.constant_memory = LXW_TRUE;
-        options.use_zip64 = LXW_TRUE; // sheets of a million rows pass 4 GB of XML
-        m_workbook = workbook_new_opt(QFile::encodeName(path).constData(), &options);
-        if (!m_workbook)
-            return;
-        m_title = workbook_add_format(m_workbook);
-        format_set_bold(m_title);
         for (const TListSnapshot::Column &c : snapshot.columns()) {
-            Formats f;
+            Styles s;
             if (c.kind == TListSnapshot::Column::Number && !c.displayFormat.isEmpty())
-                f.value = numberFormat(excelNumberFormat(c.displayFormat));
+                s.value = styleFor(excelNumberFormat(c.displayFormat));
             if (c.kind == TListSnapshot::Column::Date) {
                 if (!c.displayFormat.isEmpty()) {
-                    f.value = f.dateOnly = numberFormat(excelDateFormat(c.displayFormat));
+                    s.value = s.dateOnly = styleFor(excelDateFormat(c.displayFormat));
                 } else if (c.dataType == plat::DataType::Time) {
-                    f.value = f.dateOnly = numberFormat(u"hh:mm:ss"_qs);
+                    s.value = s.dateOnly = styleFor(u"hh:mm:ss"_qs);
                 } else {
-                    f.dateOnly = numberFormat(u"yyyy-mm-dd"_qs);
-                    f.value = c.dataType == plat::DataType::Date ? f.dateOnly : numberFormat(u"yyyy-mm-dd hh:mm:ss"_qs);
+                    s.dateOnly = styleFor(u"yyyy-mm-dd"_qs);
+                    s.value = c.dataType == plat::DataType::Date ? s.dateOnly : styleFor(u"yyyy-mm-dd hh:mm:ss"_qs);
                 }
             }
-            m_formats.push_back(f);
+            m_styles.push_back(s);
             m_dates.emplace_back(c.dataType);
             m_captions.emplace_back(snapshot, c);
+            m_letters.push_back(columnLetters(int(m_letters.size())));
         }
-    }
-
-    ~XlsxWriter()
-    {
-        if (!m_workbook)
-            return;
-        // Not closed, so nothing is written; freeing leaves each sheet's temporary file open.
-        lxw_worksheet *sheet = nullptr;
-        LXW_FOREACH_WORKSHEET(sheet, m_workbook)
-        {
-            if (sheet->optimize_tmpfile) {
-                std::fclose(sheet->optimize_tmpfile);
-                sheet->optimize_tmpfile = nullptr;
-            }
-        }
-        lxw_workbook_free(m_workbook);
+        m_out.reserve(FlushAt + 65536);
     }
 
     TExportResult write(const TExportProgress &progress)
     {
         TExportResult result;
-        if (!m_workbook) {
-            result.error = u"无法创建工作簿"_qs;
-            return result;
-        }
         const int rows = m_snapshot.rowCount();
-        std::vector<StoredValue> values(m_formats.size());
-        lxw_row_t sheetRow = 0;
+        const int sheets = qMax(1, int((qint64(rows) + RowsPerSheet - 2) / (RowsPerSheet - 1)));
+        if (!writePackage(sheets))
+            return failed(result);
+        std::vector<StoredValue> values(m_styles.size());
+        int sheetRow = 0;
         for (int r = 0; r < rows; ++r) {
             if (r % ProgressStep == 0 && progress && !progress(r, rows)) {
                 result.cancelled = true;
                 return result;
             }
-            if (!m_sheet) {
-                if (!startSheet()) {
-                    result.error = m_error;
-                    return result;
-                }
-                sheetRow = 1;
-            }
+            if (sheetRow == 0 && !startSheet(m_sheet + 1))
+                return failed(result);
+            ++sheetRow;
             m_snapshot.readRow(r, values.data());
-            for (int c = 0; c < int(m_formats.size()); ++c) {
-                if (!writeCell(sheetRow, lxw_col_t(c), c, values[std::size_t(c)])) {
-                    result.error = m_error;
-                    return result;
-                }
+            startRow(sheetRow + 1);
+            for (std::size_t c = 0; c < m_styles.size(); ++c)
+                writeCell(int(c), values[c]);
+            m_out += "</row>";
+            if (m_out.size() >= FlushAt && !m_zip.write(m_out))
+                return failed(result);
+            if (sheetRow == RowsPerSheet - 1) {
+                if (!endSheet())
+                    return failed(result);
+                sheetRow = 0;
             }
-            if (++sheetRow == RowsPerSheet)
-                m_sheet = nullptr; // the next row starts the next sheet
         }
-        if (m_part == 0 && !startSheet()) { // an empty list: the title row alone
-            result.error = m_error;
-            return result;
-        }
-        lxw_workbook *wb = m_workbook;
-        m_workbook = nullptr; // closing frees it, whatever the outcome
-        const lxw_error e = workbook_close(wb);
-        if (e != LXW_NO_ERROR) {
-            result.error = QString::fromUtf8(lxw_strerror(e));
-            return result;
-        }
+        if ((m_sheet == 0 && !startSheet(1)) || (m_inSheet && !endSheet()) || !m_zip.finish())
+            return failed(result);
         if (progress)
             progress(rows, rows);
         result.ok = true;
@@ -292,118 +282,272 @@ public:
     }
 
 private:
-    struct Formats {
-        lxw_format *value = nullptr;    // numbers; dates with a time
-        lxw_format *dateOnly = nullptr; // dates without one
+    struct Styles {
+        int value = 0;    // numbers; dates with a time
+        int dateOnly = 0; // dates without one
     };
+    static constexpr int TitleStyle = 1;
+    static constexpr int FirstFormatId = 164; // Excel's first number format of a workbook's own
 
-    // One format per number format: the library gives an index only to the first of equal
-    // formats and looks every further one up again for each of its cells.
-    lxw_format *numberFormat(const QString &excel)
+    TExportResult failed(TExportResult r)
     {
-        lxw_format *&f = m_numberFormats[excel];
-        if (!f) {
-            f = workbook_add_format(m_workbook);
-            format_set_num_format(f, excel.toUtf8().constData());
-        }
-        return f;
+        r.error = m_zip.error();
+        return r;
     }
 
-    bool startSheet()
+    // A cell style per number format, after the default (0) and the title's (1).
+    int styleFor(const QString &excelFormat)
     {
-        ++m_part;
-        m_sheet = workbook_add_worksheet(m_workbook, m_sheetName.isEmpty() && m_part == 1
-                                                         ? nullptr
-                                                         : sheetNameFor(m_sheetName.isEmpty() ? u"Sheet1"_qs : m_sheetName, m_part).constData());
-        if (!m_sheet) {
-            m_error = u"无法创建工作表"_qs;
+        int &s = m_formatStyles[excelFormat];
+        if (s == 0) {
+            m_formats.push_back(excelFormat);
+            s = int(m_formats.size()) + 1;
+        }
+        return s;
+    }
+
+    QString sheetName(int part) const
+    {
+        if (m_sheetName.isEmpty())
+            return part == 1 ? u"Sheet1"_qs : sheetNameFor(u"Sheet1"_qs, part);
+        return sheetNameFor(m_sheetName, part);
+    }
+
+    // Everything but the sheets, which follow as their rows come.
+    bool writePackage(int sheets)
+    {
+        std::string types(XmlHead);
+        types += "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+                 "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+                 "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+                 "<Override PartName=\"/xl/workbook.xml\" "
+                 "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/>"
+                 "<Override PartName=\"/xl/styles.xml\" "
+                 "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml\"/>";
+        for (int s = 1; s <= sheets; ++s)
+            types += "<Override PartName=\"/xl/worksheets/sheet" + std::to_string(s)
+                   + ".xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/>";
+        types += "</Types>";
+
+        std::string rels(XmlHead);
+        rels += "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                "<Relationship Id=\"rId1\" Type=\"";
+        rels += RelNs;
+        rels += "/officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>";
+
+        std::string book(XmlHead);
+        book += "<workbook xmlns=\"" + std::string(MainNs) + "\" xmlns:r=\"" + std::string(RelNs)
+              + "\"><bookViews><workbookView/></bookViews><sheets>";
+        std::string bookRels(XmlHead);
+        bookRels += "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">";
+        for (int s = 1; s <= sheets; ++s) {
+            const std::string n = std::to_string(s);
+            book += "<sheet name=\"";
+            appendXmlText(book, sheetName(s), true);
+            book += "\" sheetId=\"" + n + "\" r:id=\"rId" + n + "\"/>";
+            bookRels += "<Relationship Id=\"rId" + n + "\" Type=\"" + std::string(RelNs) + "/worksheet\" Target=\"worksheets/sheet"
+                      + n + ".xml\"/>";
+        }
+        book += "</sheets></workbook>";
+        bookRels += "<Relationship Id=\"rId" + std::to_string(sheets + 1) + "\" Type=\"" + std::string(RelNs)
+                  + "/styles\" Target=\"styles.xml\"/></Relationships>";
+
+        return m_zip.part("[Content_Types].xml", types) && m_zip.part("_rels/.rels", rels)
+            && m_zip.part("xl/workbook.xml", book) && m_zip.part("xl/_rels/workbook.xml.rels", bookRels)
+            && m_zip.part("xl/styles.xml", stylesPart());
+    }
+
+    std::string stylesPart() const
+    {
+        std::string s(XmlHead);
+        s += "<styleSheet xmlns=\"" + std::string(MainNs) + "\">";
+        if (!m_formats.empty()) {
+            s += "<numFmts count=\"" + std::to_string(m_formats.size()) + "\">";
+            for (std::size_t i = 0; i < m_formats.size(); ++i) {
+                s += "<numFmt numFmtId=\"" + std::to_string(FirstFormatId + i) + "\" formatCode=\"";
+                appendXmlText(s, m_formats[i], true);
+                s += "\"/>";
+            }
+            s += "</numFmts>";
+        }
+        s += "<fonts count=\"2\"><font><sz val=\"11\"/><name val=\"Calibri\"/><family val=\"2\"/></font>"
+             "<font><b/><sz val=\"11\"/><name val=\"Calibri\"/><family val=\"2\"/></font></fonts>"
+             "<fills count=\"2\"><fill><patternFill patternType=\"none\"/></fill><fill><patternFill patternType=\"gray125\"/></fill></fills>"
+             "<borders count=\"1\"><border><left/><right/><top/><bottom/><diagonal/></border></borders>"
+             "<cellStyleXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\"/></cellStyleXfs>";
+        s += "<cellXfs count=\"" + std::to_string(m_formats.size() + 2) + "\">";
+        s += "<xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\"/>"
+             "<xf numFmtId=\"0\" fontId=\"1\" fillId=\"0\" borderId=\"0\" xfId=\"0\" applyFont=\"1\"/>";
+        for (std::size_t i = 0; i < m_formats.size(); ++i)
+            s += "<xf numFmtId=\"" + std::to_string(FirstFormatId + i)
+               + "\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\" applyNumberFormat=\"1\"/>";
+        s += "</cellXfs><cellStyles count=\"1\"><cellStyle name=\"Normal\" xfId=\"0\" builtinId=\"0\"/></cellStyles>"
+             "<dxfs count=\"0\"/><tableStyles count=\"0\"/></styleSheet>";
+        return s;
+    }
+
+    bool startSheet(int part)
+    {
+        m_sheet = part;
+        m_inSheet = true;
+        if (!m_zip.open("xl/worksheets/sheet" + std::to_string(part) + ".xml", true))
             return false;
-        }
         const QList<TListSnapshot::Column> &columns = m_snapshot.columns();
-        for (int c = 0; c < columns.size(); ++c) {
-            if (columns[c].width > 0)
-                worksheet_set_column_pixels(m_sheet, lxw_col_t(c), lxw_col_t(c), uint32_t(columns[c].width), nullptr);
-            m_text.clear();
-            appendUtf8(m_text, QStringView(columns[c].title).left(MaxCellText));
-            if (!check(worksheet_write_string(m_sheet, 0, lxw_col_t(c), m_text.c_str(), m_title)))
-                return false;
+        m_out += XmlHead;
+        m_out += "<worksheet xmlns=\"" + std::string(MainNs) + "\" xmlns:r=\"" + std::string(RelNs) + "\">";
+        // The title row frozen, and the grid's frozen columns with it.
+        const int frozen = m_snapshot.frozenColumns();
+        m_out += part == 1 ? "<sheetViews><sheetView tabSelected=\"1\" workbookViewId=\"0\">"
+                           : "<sheetViews><sheetView workbookViewId=\"0\">";
+        if (frozen > 0) {
+            m_out += "<pane xSplit=\"" + std::to_string(frozen) + "\" ySplit=\"1\" topLeftCell=\"" + m_letters[std::size_t(frozen)]
+                   + "2\" activePane=\"bottomRight\" state=\"frozen\"/>"
+                     "<selection pane=\"topRight\"/><selection pane=\"bottomLeft\"/><selection pane=\"bottomRight\"/>";
+        } else {
+            m_out += "<pane ySplit=\"1\" topLeftCell=\"A2\" activePane=\"bottomLeft\" state=\"frozen\"/>"
+                     "<selection pane=\"bottomLeft\"/>";
         }
-        worksheet_freeze_panes(m_sheet, 1, lxw_col_t(m_snapshot.frozenColumns()));
+        m_out += "</sheetView></sheetViews><sheetFormatPr defaultRowHeight=\"15\"/>";
+        bool anyWidth = false;
+        for (int c = 0; c < columns.size(); ++c) {
+            if (columns[c].width <= 0)
+                continue;
+            m_out += anyWidth ? "" : "<cols>";
+            anyWidth = true;
+            const std::string n = std::to_string(c + 1);
+            m_out += "<col min=\"" + n + "\" max=\"" + n + "\" width=\"";
+            appendNumber(m_out, excelWidth(columns[c].width));
+            m_out += "\" customWidth=\"1\"/>";
+        }
+        m_out += anyWidth ? "</cols><sheetData>" : "<sheetData>";
+        startRow(1);
+        for (int c = 0; c < columns.size(); ++c)
+            writeText(c, QStringView(columns[c].title), TitleStyle);
+        m_out += "</row>";
         return true;
     }
 
-    bool writeString(lxw_row_t row, lxw_col_t col, const std::string &utf8)
+    bool endSheet()
     {
-        return check(worksheet_write_string(m_sheet, row, col, utf8.c_str(), nullptr));
+        m_inSheet = false;
+        m_out += "</sheetData><pageMargins left=\"0.7\" right=\"0.7\" top=\"0.75\" bottom=\"0.75\" header=\"0.3\" "
+                 "footer=\"0.3\"/></worksheet>";
+        return m_zip.write(m_out) && m_zip.closeEntry();
     }
 
-    bool writeText(lxw_row_t row, lxw_col_t col, QStringView text)
+    void startRow(int row)
+    {
+        m_row.clear();
+        appendNumber(m_row, qint64(row));
+        m_out += "<row r=\"";
+        m_out += m_row;
+        m_out += "\">";
+    }
+
+    // <c r="B7" s="3" t="…"> for the current row.
+    void openCell(int c, int style, const char *type)
+    {
+        m_out += "<c r=\"";
+        m_out += m_letters[std::size_t(c)];
+        m_out += m_row;
+        if (style != 0) {
+            m_out += "\" s=\"";
+            appendNumber(m_out, qint64(style));
+        }
+        if (type) {
+            m_out += "\" t=\"";
+            m_out += type;
+        }
+        m_out += "\">";
+    }
+
+    void writeString(int c, std::string_view utf8, int style = 0)
+    {
+        if (utf8.empty())
+            return;
+        openCell(c, style, "inlineStr");
+        // Excel keeps leading and trailing blanks only when told to.
+        const bool blankEnds = std::string_view(" \t\n\r").find(utf8.front()) != std::string_view::npos
+                            || std::string_view(" \t\n\r").find(utf8.back()) != std::string_view::npos;
+        m_out += blankEnds ? "<is><t xml:space=\"preserve\">" : "<is><t>";
+        appendXmlText(m_out, utf8);
+        m_out += "</t></is></c>";
+    }
+
+    void writeText(int c, QStringView text, int style = 0)
     {
         m_text.clear();
         appendUtf8(m_text, text.left(MaxCellText));
-        return writeString(row, col, m_text);
+        writeString(c, m_text, style);
     }
 
-    bool writeNumber(lxw_row_t row, lxw_col_t col, double v, lxw_format *format)
+    void writeNumber(int c, double v, int style)
     {
         // Excel has no NaN or infinity: such a value stays readable as text.
         if (!std::isfinite(v))
-            return writeText(row, col, plat::plainDouble(v));
-        return check(worksheet_write_number(m_sheet, row, col, v, format));
+            return writeText(c, plat::plainDouble(v));
+        openCell(c, style, nullptr);
+        m_out += "<v>";
+        appendNumber(m_out, v);
+        m_out += "</v></c>";
     }
 
-    bool writeCell(lxw_row_t row, lxw_col_t col, int c, const StoredValue &v)
+    void writeCell(int c, const StoredValue &v)
     {
         const TListSnapshot::Column &column = m_snapshot.columns()[c];
         if (v.isNull())
-            return true;
-        if (column.kind == TListSnapshot::Column::Caption) {
-            const std::string &caption = m_captions[std::size_t(c)].text(v);
-            return caption.empty() || writeString(row, col, caption);
-        }
-        const Formats &f = m_formats[std::size_t(c)];
+            return;
+        if (column.kind == TListSnapshot::Column::Caption)
+            return writeString(c, m_captions[std::size_t(c)].text(v));
+        const Styles &s = m_styles[std::size_t(c)];
         switch (v.kind) {
-        case StoredValue::Kind::Null: return true;
-        case StoredValue::Kind::Boolean: return check(worksheet_write_boolean(m_sheet, row, col, int(v.integer), nullptr));
-        case StoredValue::Kind::Integer: return writeNumber(row, col, double(v.integer), f.value);
-        case StoredValue::Kind::Decimal: return writeNumber(row, col, v.decimal().toDouble(), f.value);
+        case StoredValue::Kind::Null: return;
+        case StoredValue::Kind::Boolean:
+            openCell(c, 0, "b");
+            m_out += v.integer ? "<v>1</v></c>" : "<v>0</v></c>";
+            return;
+        case StoredValue::Kind::Integer:
+            openCell(c, s.value, nullptr);
+            m_out += "<v>";
+            appendNumber(m_out, v.integer);
+            m_out += "</v></c>";
+            return;
+        case StoredValue::Kind::Decimal:
+            // The exact digits; Excel reads them to the precision it has.
+            openCell(c, s.value, nullptr);
+            m_out += "<v>";
+            appendPlainDecimal(m_out, v.units, v.scale);
+            m_out += "</v></c>";
+            return;
         case StoredValue::Kind::Real:
             if (column.kind == TListSnapshot::Column::Date) {
                 double serial = 0;
                 if (column.dataType == plat::DataType::Time)
-                    return writeNumber(row, col, v.real - std::floor(v.real), f.value);
+                    return writeNumber(c, v.real - std::floor(v.real), s.value);
                 if (!excelSerial(v.real, serial))
-                    return writeString(row, col, m_dates[std::size_t(c)].text(v.real));
-                const bool hasTime = v.real != std::floor(v.real);
-                return writeNumber(row, col, serial, hasTime ? f.value : f.dateOnly);
+                    return writeString(c, m_dates[std::size_t(c)].text(v.real));
+                return writeNumber(c, serial, v.real != std::floor(v.real) ? s.value : s.dateOnly);
             }
-            return writeNumber(row, col, v.real, f.value);
-        case StoredValue::Kind::Text: return writeText(row, col, v.text);
-        case StoredValue::Kind::Binary: return writeText(row, col, QString::fromLatin1(v.bytes->toHex()));
+            return writeNumber(c, v.real, s.value);
+        case StoredValue::Kind::Text: return writeText(c, v.text);
+        case StoredValue::Kind::Binary: return writeText(c, QString::fromLatin1(v.bytes->toHex()));
         }
-        return true;
-    }
-
-    bool check(lxw_error e)
-    {
-        if (e == LXW_NO_ERROR)
-            return true;
-        m_error = QString::fromUtf8(lxw_strerror(e));
-        return false;
     }
 
     const TListSnapshot &m_snapshot;
+    Zip m_zip;
     QString m_sheetName;
-    lxw_workbook *m_workbook = nullptr;
-    lxw_worksheet *m_sheet = nullptr;
-    lxw_format *m_title = nullptr;
-    std::vector<Formats> m_formats;
-    QHash<QString, lxw_format *> m_numberFormats;
+    std::vector<Styles> m_styles;
+    std::vector<QString> m_formats; // number formats by style, from style 2 on
+    QHash<QString, int> m_formatStyles;
     std::vector<DateTexts> m_dates;
     std::vector<CaptionTexts> m_captions;
-    std::string m_text;
-    QString m_error;
-    int m_part = 0;
+    std::vector<std::string> m_letters;
+    std::string m_out;  // sheet XML not yet handed to the zip
+    std::string m_row;  // the current row's number
+    std::string m_text; // a cell's text in UTF-8
+    int m_sheet = 0;
+    bool m_inSheet = false;
 };
 
 } // namespace

@@ -50,7 +50,8 @@ private:
 TExportResult writeXlsx(const TListSnapshot &snapshot, const QString &path, const TExportProgress &progress,
                         const QString &sheetName);
 
-// Number and date formats of the platform's format language as Excel's number formats.
+// Number and date formats of the platform's format language as Excel's number formats
+// (ListExcelFormats.cpp).
 QString excelNumberFormat(const QString &platformFormat);
 QString excelDateFormat(const QString &platformFormat);
 

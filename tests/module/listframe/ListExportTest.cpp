@@ -157,6 +157,31 @@ TEST_F(ExportTest, XlsxKeepsTypesFormatsAndTheFrozenTitleRow)
     EXPECT_EQ(formatted.numberFormat, u"yyyy\"年\"mm\"月\"dd\"日\" hh:mm"_qs);
 }
 
+// Texts that XML cannot carry as they are, or that a parser would change, read back as
+// they were; a sheet name with XML's special characters too.
+TEST_F(FrameTest, XlsxTextsReadBackAsWritten)
+{
+    const QString texts[] = {
+        u"  前导空格"_qs, u"尾随空格 "_qs, u"a<b>&c\"d'"_qs, u"_x0041_ stays literal"_qs, u"tab\there"_qs,
+        u"bell\x07 and \x1f"_qs, u"non-character "_qs + QChar(0xFFFF), u"line\r\nbreak"_qs, u"😀 outside the BMP"_qs,
+    };
+    QList<QList<Variant>> rows;
+    for (int i = 0; i < int(std::size(texts)); ++i)
+        rows.append({i + 1, texts[i]});
+    bind(makeRecordset({intField(u"l_id"_qs), textField(u"vc_name"_qs)}, rows));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"texts.xlsx"_qs);
+    ASSERT_TRUE(ExportList(TListSnapshot(*frame->DBGridEh1()), path, TExportFormat::Xlsx, {}, u"A&B<\"C\">"_qs).ok);
+    const XlsxBook book = readXlsx(path);
+    ASSERT_TRUE(book.ok) << book.error.toStdString();
+    EXPECT_EQ(book.sheets[0].name, u"A&B<\"C\">"_qs);
+    for (int i = 0; i < int(std::size(texts)); ++i) {
+        const XlsxCell c = book.sheets[0].cell(u"B%1"_qs.arg(i + 2));
+        EXPECT_EQ(c.type, XlsxCell::String) << i;
+        EXPECT_EQ(c.text, texts[i]) << i;
+    }
+}
+
 TEST_F(ExportTest, ChosenRowsOnlyInTheOrderGiven)
 {
     TListSnapshot snapshot(*frame->DBGridEh1());
