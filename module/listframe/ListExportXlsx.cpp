@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 
@@ -157,9 +158,13 @@ void appendNumber(std::string &out, qint64 v)
 }
 
 // The zip file, one entry at a time; the first failure is kept and ends the writing.
+// Without zip64 (which some spreadsheet programs read badly) an archive holds sizes and
+// offsets below 4 GB: past that the writing stops, needsZip64() says so, and the workbook
+// is written again with it.
 class Zip {
 public:
-    explicit Zip(const QString &path) : m_zip(zipOpen64(QFile::encodeName(path).constData(), APPEND_STATUS_CREATE))
+    Zip(const QString &path, bool zip64)
+        : m_zip(zipOpen64(QFile::encodeName(path).constData(), APPEND_STATUS_CREATE)), m_zip64(zip64)
     {
         if (!m_zip)
             m_error = systemError();
@@ -175,20 +180,26 @@ public:
     Zip(const Zip &) = delete;
     Zip &operator=(const Zip &) = delete;
 
-    bool ok() const { return m_error.isEmpty(); }
+    bool ok() const { return m_error.isEmpty() && !m_needsZip64; }
+    bool needsZip64() const { return m_needsZip64; }
     const QString &error() const { return m_error; }
 
-    // Large parts need the zip64 sizes; the small fixed ones do without them.
-    bool open(const std::string &name, bool large = false)
+    bool open(const std::string &name)
     {
         return ok()
             && check(zipOpenNewFileInZip64(m_zip, name.c_str(), &m_info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
-                                           Z_BEST_SPEED, large ? 1 : 0));
+                                           Z_BEST_SPEED, m_zip64 ? 1 : 0));
     }
     bool write(std::string &data)
     {
-        if (ok() && !data.empty())
-            check(zipWriteInFileInZip(m_zip, data.data(), unsigned(data.size())));
+        if (ok() && !data.empty()) {
+            // Compressed data can outgrow its text a little; the margin covers that.
+            m_written += data.size();
+            if (!m_zip64 && m_written >= Zip32Limit)
+                m_needsZip64 = true;
+            else
+                check(zipWriteInFileInZip(m_zip, data.data(), unsigned(data.size())));
+        }
         data.clear();
         return ok();
     }
@@ -210,15 +221,20 @@ private:
         return e == ZIP_OK;
     }
 
+    static constexpr std::uint64_t Zip32Limit = 0xFFFFFFFFull - (64ull << 20);
+
     zipFile m_zip;
+    bool m_zip64;
+    std::uint64_t m_written = 0; // bytes handed to the archive, all entries
+    bool m_needsZip64 = false;
     zip_fileinfo m_info{};
     QString m_error;
 };
 
 class XlsxWriter {
 public:
-    XlsxWriter(const TListSnapshot &snapshot, const QString &path, const QString &sheetName)
-        : m_snapshot(snapshot), m_zip(path), m_sheetName(sheetName)
+    XlsxWriter(const TListSnapshot &snapshot, const QString &path, const QString &sheetName, bool zip64)
+        : m_snapshot(snapshot), m_zip(path, zip64), m_sheetName(sheetName)
     {
         for (const TListSnapshot::Column &c : snapshot.columns()) {
             Styles s;
@@ -280,6 +296,9 @@ public:
         result.rows = rows;
         return result;
     }
+
+    // Stopped because the workbook passes what an archive without zip64 holds.
+    bool needsZip64() const { return m_zip.needsZip64(); }
 
 private:
     struct Styles {
@@ -390,7 +409,7 @@ private:
     {
         m_sheet = part;
         m_inSheet = true;
-        if (!m_zip.open("xl/worksheets/sheet" + std::to_string(part) + ".xml", true))
+        if (!m_zip.open("xl/worksheets/sheet" + std::to_string(part) + ".xml"))
             return false;
         const QList<TListSnapshot::Column> &columns = m_snapshot.columns();
         m_out += XmlHead;
@@ -555,7 +574,13 @@ private:
 TExportResult writeXlsx(const TListSnapshot &snapshot, const QString &path, const TExportProgress &progress,
                         const QString &sheetName)
 {
-    return XlsxWriter(snapshot, path, sheetName).write(progress);
+    {
+        XlsxWriter writer(snapshot, path, sheetName, false);
+        TExportResult r = writer.write(progress);
+        if (!writer.needsZip64())
+            return r;
+    }
+    return XlsxWriter(snapshot, path, sheetName, true).write(progress);
 }
 
 } // namespace duredoz::listexport
