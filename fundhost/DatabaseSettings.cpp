@@ -14,12 +14,12 @@ DatabaseSettings DatabaseSettings::sqliteFile(const QString &path)
     return s;
 }
 
-DatabaseSettings DatabaseSettings::fromIni(const QString &iniFile, QString *error)
+DatabaseSettings DatabaseSettings::fromIni(const QString &iniFile, QString *error, const QString &defaultPath)
 {
     DatabaseSettings s;
     const QFileInfo info(iniFile);
     const QDir base = info.absoluteDir();
-    s.path = base.filePath(QStringLiteral("fundhost.db"));
+    s.path = defaultPath.isEmpty() ? base.filePath(QStringLiteral("fundhost.db")) : defaultPath;
 
     IniFile ini;
     if (!ini.load(iniFile, error))

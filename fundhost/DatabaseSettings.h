@@ -29,9 +29,11 @@ struct FUNDHOST_EXPORT DatabaseSettings {
 
     static DatabaseSettings sqliteFile(const QString &path);
     // Reads the [Database] section; a missing file or section gives the defaults with
-    // Path "fundhost.db" beside the ini file. *error is set for unusable values and for a
-    // file that exists but cannot be read or parsed (IniFile).
-    static DatabaseSettings fromIni(const QString &iniFile, QString *error = nullptr);
+    // Path defaultPath, or "fundhost.db" beside the ini file when that is empty. *error is
+    // set for unusable values and for a file that exists but cannot be read or parsed
+    // (IniFile).
+    static DatabaseSettings fromIni(const QString &iniFile, QString *error = nullptr,
+                                    const QString &defaultPath = {});
 
     bool isSqlite() const { return driver.compare(QLatin1String("QSQLITE"), Qt::CaseInsensitive) == 0; }
     bool isPostgres() const { return driver.compare(QLatin1String("QPSQL"), Qt::CaseInsensitive) == 0; }

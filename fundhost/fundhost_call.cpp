@@ -1,13 +1,17 @@
 // fundhost-call: the host's business services from a shell, for support and scripting.
 //
 //   fundhost-call [--db FILE | --ini FILE] [--user CODE] [--demo SIZE] METHOD PARAMETER-TEXT
-//   fundhost-call [--db FILE] [--user CODE] --dict NAME | --date | --module-info
+//   fundhost-call [--db FILE | --ini FILE] [--user CODE] --dict NAME | --date | --module-info
 //
-// PARAMETER-TEXT "-" reads the text from standard input. The exit status is 0 exactly when
-// the method's status is 0 or above (or the query succeeded).
+// Without --db the books are those of the settings file (the host's own unless --ini names
+// another), the host's demo books when it names none. PARAMETER-TEXT "-" reads the text from
+// standard input. The exit status is 0 exactly when the method's status is 0 or above (or the
+// query succeeded); 2 for a wrong command line. The options are in fundhost/CallOptions.h.
 
+#include "fundhost/CallOptions.h"
 #include "fundhost/DemoData.h"
 #include "fundhost/FundServices.h"
+#include "fundhost/HostFiles.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -29,19 +33,24 @@ QTextStream &err()
     return s;
 }
 
-int usage()
+// The usage text, on standard output when asked for, else on standard error with status 2.
+int usage(bool asked = false)
 {
-    err() << "用法: fundhost-call [--db FILE | --ini FILE] [--user CODE] [--demo SIZE] METHOD PARAMETER-TEXT\n"
-             "      fundhost-call [--db FILE] [--user CODE] --dict NAME | --date | --module-info\n"
-             "  --db FILE     SQLite 数据库文件（缺省按 fundhost.ini 的 [Database] 节）\n"
-             "  --ini FILE    读取数据库设置的 ini 文件\n"
-             "  --user CODE   登录用户（缺省 admin）\n"
-             "  --demo SIZE   先新建数据库文件（或在没有账套的服务器数据库中）生成演示数据；SIZE 为组合 ZH109 的持仓数（0 为普通演示）\n"
-             "  PARAMETER-TEXT 为 - 时从标准输入读取\n"
-             "方法: "
-          << fundhost::FundServices::methodNames().join(QStringLiteral(", ")) << "\n字典: "
-          << fundhost::FundServices::dictionaryNames().join(QStringLiteral(", ")) << Qt::endl;
-    return 2;
+    QTextStream &s = asked ? out() : err();
+    bool first = true;
+    for (const char *line : fundhost::call::kSynopsis) {
+        s << (first ? "用法: " : "      ") << "fundhost-call " << line << '\n';
+        first = false;
+    }
+    for (const fundhost::call::Option &o : fundhost::call::kOptions) {
+        const QString name = QString::fromLatin1(o.name) + (o.argument ? u' ' + QString::fromLatin1(o.argument) : QString());
+        s << "  " << name.leftJustified(15) << QString::fromUtf8(o.zh) << '\n';
+    }
+    s << "  PARAMETER-TEXT 为 - 时从标准输入读取\n"
+         "方法: "
+      << fundhost::FundServices::methodNames().join(QStringLiteral(", ")) << "\n字典: "
+      << fundhost::FundServices::dictionaryNames().join(QStringLiteral(", ")) << Qt::endl;
+    return asked ? 0 : 2;
 }
 
 } // namespace
@@ -86,7 +95,10 @@ int main(int argc, char **argv)
         } else if (a == QLatin1String("--module-info")) {
             wantInfo = true;
         } else if (a == QLatin1String("-h") || a == QLatin1String("--help")) {
-            return usage();
+            return usage(true);
+        } else if (a == QLatin1String("--version")) {
+            out() << "fundhost-call " FUNDHOST_VERSION << Qt::endl;
+            return 0;
         } else if (a.startsWith(QLatin1String("--"))) {
             err() << "未知选项: " << a << Qt::endl;
             return usage();
@@ -103,9 +115,10 @@ int main(int argc, char **argv)
         settings = fundhost::DatabaseSettings::sqliteFile(dbFile);
     } else {
         if (iniFile.isEmpty())
-            iniFile = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("fundhost.ini"));
+            iniFile = fundhost::hostIniFile();
         QString error;
-        settings = fundhost::DatabaseSettings::fromIni(iniFile, &error);
+        // The same books the host opens with this file.
+        settings = fundhost::DatabaseSettings::fromIni(iniFile, &error, fundhost::demoBooksFor(iniFile));
         if (!error.isEmpty()) {
             err() << error << Qt::endl;
             return 1;
@@ -119,6 +132,9 @@ int main(int argc, char **argv)
             err() << "文件已存在，不会覆盖: " << settings.path << Qt::endl;
             return 1;
         }
+        // The host's own demo books of an installed host go to the user's data folder.
+        if (settings.isSqlite() && dbFile.isEmpty() && settings.path == fundhost::demoBooksFor(iniFile))
+            QDir().mkpath(QFileInfo(settings.path).absolutePath());
         QString error;
         std::unique_ptr<fundhost::Database> db = fundhost::Database::open(settings, &error, fundhost::Database::Create::IfMissing);
         if (!db) {

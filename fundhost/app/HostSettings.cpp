@@ -1,5 +1,6 @@
 #include "fundhost/app/HostSettings.h"
 
+#include "fundhost/HostFiles.h"
 #include "fundhost/IniFile.h"
 
 #include <QDir>
@@ -8,12 +9,6 @@
 #include <QSaveFile>
 
 namespace fundhost::app {
-
-namespace {
-
-const QString kDefaultDatabaseFile = QStringLiteral("fundhost-demo.db");
-
-} // namespace
 
 QString readIniText(const QString &iniFile, const QString &section, const QString &key)
 {
@@ -30,15 +25,14 @@ bool HostSettings::load(const QString &iniFile, HostSettings &out, QString *erro
     };
     HostSettings s;
     s.iniFile = QFileInfo(iniFile).absoluteFilePath();
+    s.demoBooks = demoBooksFor(s.iniFile);
     IniFile ini;
     if (QString why; !ini.load(s.iniFile, &why))
         return fail(why);
     QString dbError;
-    s.database = DatabaseSettings::fromIni(s.iniFile, &dbError);
+    s.database = DatabaseSettings::fromIni(s.iniFile, &dbError, s.demoBooks);
     if (!dbError.isEmpty())
         return fail(dbError);
-    if (ini.value(QStringLiteral("Database"), QStringLiteral("Path")).isEmpty())
-        s.database.path = QFileInfo(s.iniFile).absoluteDir().filePath(kDefaultDatabaseFile);
 
     const QString demo = ini.value(QStringLiteral("Database"), QStringLiteral("DemoData"));
     if (!demo.isEmpty()) {
@@ -60,21 +54,29 @@ bool HostSettings::load(const QString &iniFile, HostSettings &out, QString *erro
 bool HostSettings::isDefaultDemoFile() const
 {
     // By path: comparing QFileInfo objects of files that do not exist is undefined.
-    const QString own = QFileInfo(iniFile).absoluteDir().filePath(kDefaultDatabaseFile);
     return database.isSqlite()
-        && QDir::cleanPath(QFileInfo(database.path).absoluteFilePath()) == QDir::cleanPath(own);
+        && QDir::cleanPath(QFileInfo(database.path).absoluteFilePath()) == QDir::cleanPath(demoBooks);
 }
 
-QString HostSettings::defaultText()
+QString HostSettings::defaultText(const QString &iniFile)
 {
+    // The demo books beside the file are named relative to it, as an operator would; books
+    // kept elsewhere (an installed host's data folder) are where a file without Path points.
+    const QString books = demoBooksFor(iniFile);
+    const bool beside = QFileInfo(books).absolutePath() == QFileInfo(iniFile).absolutePath();
+    const QString pathLines = beside
+        ? QStringLiteral("; QSQLITE: the file, relative to this file's folder\n"
+                         "Path=%1\n").arg(QFileInfo(books).fileName())
+        : QStringLiteral("; QSQLITE: the file, relative to this file's folder; without Path, the\n"
+                         "; program's own demo books:\n"
+                         ";Path=%1\n").arg(books);
     return QStringLiteral(
         "; fundhost settings. Section and key names are matched without regard to case.\n"
         "\n"
         "[Database]\n"
         "; QSQLITE: an embedded database file; QPSQL: a PostgreSQL server\n"
         "Driver=QSQLITE\n"
-        "; QSQLITE: the file, relative to this file's folder\n"
-        "Path=%1\n"
+        "%1"
         "; QPSQL: the server and the database; the password comes from the environment\n"
         "; variable named by PasswordEnv, never from this file\n"
         ";Host=localhost\n"
@@ -84,7 +86,7 @@ QString HostSettings::defaultText()
         ";PasswordEnv=FUNDHOST_DB_PASSWORD\n"
         "; milliseconds a locked database is waited for\n"
         "BusyTimeout=5000\n"
-        "; 1: the program's own demo file (%1) gets the demo books when it has none; 0: never.\n"
+        "; 1: the program's own demo file (%2) gets the demo books when it has none; 0: never.\n"
         "; Other databases get demo books only when fundhost is started with --demo.\n"
         "DemoData=1\n"
         "\n"
@@ -97,7 +99,7 @@ QString HostSettings::defaultText()
         "AccountDateStep=0\n"
         "; an account set for host windows; the adjustment window always opens on <全部>\n"
         ";FundID=1\n")
-        .arg(kDefaultDatabaseFile);
+        .arg(pathLines, beside ? QFileInfo(books).fileName() : books);
 }
 
 bool HostSettings::writeDefault(const QString &iniFile, QString *error)
@@ -108,7 +110,7 @@ bool HostSettings::writeDefault(const QString &iniFile, QString *error)
             *error = f.errorString();
         return false;
     }
-    f.write(defaultText().toUtf8());
+    f.write(defaultText(iniFile).toUtf8());
     if (!f.commit()) {
         if (error)
             *error = f.errorString();

@@ -8,6 +8,7 @@
 
 #include "fundhost/DemoData.h"
 #include "fundhost/FundServices.h"
+#include "fundhost/HostFiles.h"
 #include "fundhost/app/HostSettings.h"
 #include "fundhost/app/UserSettingsFile.h"
 #include "fundhost/app/MainWindow.h"
@@ -24,6 +25,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QMessageBox>
 #include <QTimer>
 
@@ -42,7 +44,7 @@ enum ExitStatus { exitOk = 0, exitUsage = 1, exitBooks = 2, exitPlugin = 3 };
 const QString kTitle = QStringLiteral("基金核算 — 参考主机");
 
 struct Options {
-    QString iniFile;    // empty: fundhost.ini beside the executable
+    QString iniFile;    // empty: the host's own (fundhost::hostIniFile)
     bool open = false;
     bool demo = false;  // make the books with the demo data when they are missing or empty
     bool journal = false;
@@ -64,7 +66,10 @@ std::optional<Options> parseOptions(int argc, char **argv, int &status)
     QCommandLineParser p;
     p.setApplicationDescription(QStringLiteral("基金核算参考主机：加载插件 duRedoz 并打开“投资组合调整”，查看和复核“调出记录”。"));
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("显示本帮助。"));
-    const QCommandLineOption ini(QStringLiteral("ini"), QStringLiteral("使用此设置文件（默认：程序旁的 fundhost.ini）。"),
+    const QCommandLineOption version(QStringLiteral("version"), QStringLiteral("显示版本。"));
+    const QCommandLineOption ini(QStringLiteral("ini"),
+                                 QStringLiteral("使用此设置文件（默认：fundhost.ini，在程序旁；安装后在用户的设置文件夹 "
+                                                "~/.config/fundhost 中）。"),
                                  QStringLiteral("FILE"));
     const QCommandLineOption open(QStringLiteral("open"), QStringLiteral("启动后立即打开“投资组合调整”窗口。"));
     const QCommandLineOption demo(QStringLiteral("demo"),
@@ -73,7 +78,7 @@ std::optional<Options> parseOptions(int argc, char **argv, int &status)
     const QCommandLineOption shot(QStringLiteral("screenshot"),
                                   QStringLiteral("活动窗口绘制完成后将其保存为 PNG 文件，然后退出。"),
                                   QStringLiteral("FILE.png"));
-    p.addOptions({help, ini, open, demo, journal, shot});
+    p.addOptions({help, version, ini, open, demo, journal, shot});
     if (!p.parse(args)) {
         printError(p.errorText());
         status = exitUsage;
@@ -82,6 +87,11 @@ std::optional<Options> parseOptions(int argc, char **argv, int &status)
     if (p.isSet(help)) {
         // Without an application object the parser cannot name the program.
         std::fputs(qPrintable(p.helpText().replace(QLatin1String("<executable_name>"), QLatin1String("fundhost"))), stdout);
+        status = exitOk;
+        return std::nullopt;
+    }
+    if (p.isSet(version)) {
+        std::fputs("fundhost " FUNDHOST_VERSION "\n", stdout);
         status = exitOk;
         return std::nullopt;
     }
@@ -128,6 +138,9 @@ std::unique_ptr<FundServices> openBooks(const HostSettings &s, bool demoAsked, Q
                     .arg(QDir::toNativeSeparators(s.database.path), QDir::toNativeSeparators(s.iniFile));
         return nullptr;
     }
+    // An installed host's own demo books go to the user's data folder, made on first use.
+    if (missing && s.isDefaultDemoFile())
+        QDir().mkpath(QFileInfo(s.database.path).absolutePath());
     std::unique_ptr<Database> db =
         Database::open(s.database, &error, missing ? Database::Create::IfMissing : Database::Create::Never);
     if (!db)
@@ -186,6 +199,10 @@ int main(int argc, char **argv)
 
     plat::GuiApplication qtApp(argc, argv);
     QApplication::setApplicationName(QStringLiteral("fundhost"));
+    QApplication::setApplicationVersion(QStringLiteral(FUNDHOST_VERSION));
+    // The desktop entry and the icon theme's icon, where the package installed them.
+    QGuiApplication::setDesktopFileName(QStringLiteral("fundhost"));
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("fundhost")));
     QApplication::setQuitOnLastWindowClosed(false); // the main window ends the program
 
     // Declared before the application object so that they outlive every window it destroys.
@@ -197,11 +214,11 @@ int main(int argc, char **argv)
     plat::Application app;
     app.setTitle(kTitle);
 
-    const QString iniFile = opt.iniFile.isEmpty()
-                                ? QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("fundhost.ini"))
-                                : QFileInfo(opt.iniFile).absoluteFilePath();
+    const QString iniFile = opt.iniFile.isEmpty() ? hostIniFile() : QFileInfo(opt.iniFile).absoluteFilePath();
     if (!QFileInfo::exists(iniFile)) {
         QString error;
+        if (opt.iniFile.isEmpty()) // an installed host's settings folder, made on first use
+            QDir().mkpath(QFileInfo(iniFile).absolutePath());
         if (HostSettings::writeDefault(iniFile, &error))
             printError(QStringLiteral("已写入默认设置文件 %1").arg(QDir::toNativeSeparators(iniFile)));
         else

@@ -1,9 +1,9 @@
 #include "hostlibs/qxfa/DllInterface.h"
 
 #include "hostlibs/qxfa/TpsADOData.h"
+#include "platform/data/ProgramFolders.h"
 #include "platform/data/RowsetXml.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
@@ -95,11 +95,7 @@ int Trunc(double value)
 
 QString HostLibraryFolder()
 {
-    if (QCoreApplication::instance())
-        return QCoreApplication::applicationDirPath();
-    // Service hosts may run without an application object.
-    const QFileInfo self(QStringLiteral("/proc/self/exe"));
-    return QFileInfo(self.canonicalFilePath()).absolutePath();
+    return plat::ProgramFolders::libraryFolder();
 }
 
 namespace {

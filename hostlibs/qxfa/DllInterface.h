@@ -40,7 +40,7 @@ QXFA_EXPORT bool XmlDataToXmlTree(const QString &xml, const QString &parentCodeF
 
 // The handle of a host library, loaded on first use and kept loaded for the process's life
 // (handles are cached by name). A Windows host name "X.dll" means libX.so in the host's
-// library folder, the folder of the running executable; so does a plain "libX.so". A name
+// library folder (HostLibraryFolder); so does a plain "libX.so". A name
 // with a folder is used as given (a relative folder counts from the host's library folder,
 // and "X.dll" there still means libX.so). nullptr when the library cannot be loaded.
 using LibHandle = void *;
@@ -49,7 +49,8 @@ QXFA_EXPORT LibHandle LoadLibHandle(const QString &libFileName);
 // A procedure of a host library by name; nullptr when the library or the procedure is missing.
 QXFA_EXPORT void *GetLibProcAddress(const QString &libFileName, const char *procName);
 
-// The folder LoadLibHandle looks in: the running executable's folder.
+// The folder LoadLibHandle looks in: the running executable's folder in a build tree, the
+// package's private library folder when installed (plat::ProgramFolders).
 QXFA_EXPORT QString HostLibraryFolder();
 
 // Truncates toward zero to a 32-bit integer, so a date becomes its day number. Values

@@ -1,5 +1,7 @@
 #include "hostlibs/qxlib/qxFunctions.h"
 
+#include "platform/data/ProgramFolders.h"
+
 #include <QApplication>
 #include <QFile>
 #include <QFileInfo>
@@ -143,7 +145,7 @@ bool ReadIniValue(const QString &fileName, const QString &section, const QString
 QString IniFilename()
 {
     const QFileInfo exe(QCoreApplication::applicationFilePath());
-    return exe.absolutePath() + u'/' + exe.completeBaseName() + QStringLiteral(".ini");
+    return plat::ProgramFolders::settingsFolder() + u'/' + exe.completeBaseName() + QStringLiteral(".ini");
 }
 
 QString qxDateToStr(double date)

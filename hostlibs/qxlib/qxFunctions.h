@@ -28,8 +28,10 @@ QXLIB_EXPORT QStringList StrToArray(const QString &text, const QString &delimite
 QXLIB_EXPORT bool ReadIniValue(const QString &fileName, const QString &section,
                                const QString &key, int &value);
 
-// The host's initialisation file: the executable's full name with ".ini" in place of its
-// extension, beside it ("/opt/fund/fundhost" -> "/opt/fund/fundhost.ini").
+// The host's initialisation file: the executable's name with ".ini" in place of its
+// extension, in the host's settings folder: beside the executable in a build tree
+// ("build/bin/fundhost" -> "build/bin/fundhost.ini"), the user's settings folder when
+// installed ("~/.config/fundhost/fundhost.ini", plat::ProgramFolders).
 QXLIB_EXPORT QString IniFilename();
 
 // A date (day number) as text for business calls: "yyyy-MM-dd", the time of day left out.

@@ -1,0 +1,42 @@
+#pragma once
+// fundhost-call's command line in one table, read by its usage text and by the generator of
+// its manual pages, so that neither can leave an option out.
+
+namespace fundhost::call {
+
+struct Option {
+    const char *name;     // "--db"
+    const char *argument; // "FILE"; nullptr for a switch
+    const char *zh;       // what it does, for the usage text and the Chinese manual
+    const char *en;       // the same for the English manual
+};
+
+inline constexpr const char *kSynopsis[] = {
+    "[--db FILE | --ini FILE] [--user CODE] [--demo SIZE] METHOD PARAMETER-TEXT",
+    "[--db FILE | --ini FILE] [--user CODE] --dict NAME | --date | --module-info",
+    "[--db FILE | --ini FILE] --demo SIZE",
+    "--version | --help",
+};
+
+inline constexpr Option kOptions[] = {
+    {"--db", "FILE", "SQLite 数据库文件（缺省按设置文件的 [Database] 节）",
+     "the SQLite database file (default: as the settings file's [Database] section says)"},
+    {"--ini", "FILE",
+     "读取数据库设置的 ini 文件（缺省为主机自己的 fundhost.ini：在程序旁，安装后在 ~/.config/fundhost 中）",
+     "the ini file whose [Database] section names the books (default: the host's own fundhost.ini, "
+     "beside the program, or in ~/.config/fundhost when installed)"},
+    {"--user", "CODE", "登录用户（缺省 admin）", "the logged-in user's code (default admin)"},
+    {"--demo", "SIZE",
+     "先新建数据库文件（或在没有账套的服务器数据库中）生成演示数据；SIZE 为组合 ZH109 的持仓数（0 为普通演示）",
+     "first make demo books in a new database file (or a server database without account sets); "
+     "SIZE is the number of holdings of portfolio ZH109 (0 for the plain demo)"},
+    {"--dict", "NAME", "列出字典 NAME 的代码和名称", "list the codes and captions of dictionary NAME"},
+    {"--date", nullptr, "显示数据库日期", "print the database date"},
+    {"--module-info", nullptr, "显示模块信息（登录用户和模块；Account_List_User1 等方法的参数文本以它为基础）",
+     "print the module information (the logged-in user and the module), on which the parameter "
+     "texts of Account_List_User1 and Get_HrZtList1 are based"},
+    {"--version", nullptr, "显示版本", "print the version"},
+    {"--help", nullptr, "显示本帮助", "print the usage"},
+};
+
+} // namespace fundhost::call
