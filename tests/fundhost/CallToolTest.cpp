@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 
 namespace {
@@ -63,12 +64,31 @@ TEST(FundhostCall, EveryMethodWorksOnAFreshDemoDatabase)
         {{"--module-info"}, 0, QStringLiteral("UserCode=\"admin\"")},
         {{"--dict", QStringLiteral("不存在的字典")}, 1, QString()},
         {{"CombiCC_List"}, 2, QString()},
+        {{"--version"}, 0, QStringLiteral("fundhost-call " FUNDHOST_VERSION "\n")},
+        {{"--help"}, 0, fundhost::FundServices::methodNames().join(QStringLiteral(", "))},
     };
     for (const Step &s : steps) {
         const ToolRun r = runTool(QStringList{QStringLiteral("--db"), db} + s.args, "<ModuleInfo FundID=\"1\"/>");
         EXPECT_EQ(r.exitCode, s.exitCode) << s.args.join(' ').toStdString() << '\n' << r.out.toStdString() << r.err.toStdString();
         EXPECT_TRUE(r.out.contains(s.output)) << s.args.join(' ').toStdString() << '\n' << r.out.toStdString();
     }
+}
+
+// An ini file without Path means the host's demo books beside it, for the tool as for the host.
+TEST(FundhostCall, ReachesTheBooksTheHostOpensWithTheSameIniFile)
+{
+    QTemporaryDir dir;
+    const QString ini = dir.filePath(QStringLiteral("other.ini"));
+    {
+        QFile f(ini);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[Login]\nUser=admin\n");
+    }
+    const ToolRun demo = runTool({"--ini", ini, "--demo", "0"});
+    ASSERT_EQ(demo.exitCode, 0) << demo.err.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(dir.filePath(QStringLiteral("fundhost-demo.db"))));
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("fundhost.db"))));
+    EXPECT_EQ(runTool({"--ini", ini, "--dict", QStringLiteral("用户列表")}).exitCode, 0);
 }
 
 TEST(DatabaseSettings, IniSectionAndKeysIgnoreCaseAndThePasswordComesFromTheEnvironment)
