@@ -203,7 +203,7 @@ void DBGridEh::paintCell(QPainter *p, const QRect &rect, int column, int row, Gr
             } else {
                 const int flags = int(params.alignment & Qt::AlignHorizontal_Mask)
                                   | (col->wordWrap() ? int(Qt::AlignTop | Qt::TextWordWrap) : int(Qt::AlignVCenter));
-                canvas.drawText(rect.adjusted(2, 1, -2, -1), params.text, flags);
+                canvas.drawCellText(rect.adjusted(2, 1, -2, -1), params.text, flags, col->showsNumber());
             }
         }
     }

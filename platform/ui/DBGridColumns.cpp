@@ -179,6 +179,12 @@ ColumnKind ColumnEh::kind() const
     return ColumnKind::Plain;
 }
 
+bool ColumnEh::showsNumber() const
+{
+    const Field *f = field();
+    return kind() == ColumnKind::Plain && f && isNumeric(f->dataType());
+}
+
 QString ColumnEh::textFor(const Field *f, int recNo) const
 {
     if (!f || recNo < 1)

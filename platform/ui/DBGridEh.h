@@ -114,11 +114,14 @@ private:
 };
 
 // One footer cell of a column: the text a footer row shows under it and the alignment,
-// the column's own until one is given.
+// the column's own until one is given. A number (a total) that does not fit is drawn as
+// "###", any other text cut with "…"; the tool tip shows it whole.
 class ColumnFooterEh {
 public:
     QString text() const { return m_text; }
     void setText(const QString &s);
+    bool isNumber() const { return m_number; }
+    void setNumber(bool on);
     Qt::Alignment alignment() const;
     void setAlignment(Qt::Alignment a);
 
@@ -129,6 +132,7 @@ private:
     QString m_text;
     Qt::Alignment m_alignment = Qt::AlignLeft;
     bool m_alignmentSet = false;
+    bool m_number = false;
 };
 
 // A column's place in a saved layout: the column is the one showing that field.
@@ -193,6 +197,9 @@ public:
     QString footerText(int row = 0) const;
 
     ColumnKind kind() const;
+    // Whether the cells show numbers (a numeric field, no captions): such a text that does
+    // not fit is drawn as "###", any other cut on the right with "…" (see fittedCellText).
+    bool showsNumber() const;
 
     // Display text of the data set's active record (the painted one while painting).
     QString displayText() const;

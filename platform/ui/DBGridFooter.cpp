@@ -15,6 +15,15 @@ void ColumnFooterEh::setText(const QString &s)
         g->m_footer->update();
 }
 
+void ColumnFooterEh::setNumber(bool on)
+{
+    if (on == m_number)
+        return;
+    m_number = on;
+    if (DBGridEh *g = m_column->grid(); g && g->m_footer)
+        g->m_footer->update();
+}
+
 Qt::Alignment ColumnFooterEh::alignment() const
 {
     return m_alignmentSet ? m_alignment : m_column->alignment();
@@ -154,7 +163,8 @@ void DBGridEh::Footer::paintEvent(QPaintEvent *)
             gridparts::drawFixedCell(&p, cell, threeD);
             if (const QString text = c->footerText(row); !text.isEmpty()) {
                 Canvas canvas(&p, m_grid->m_footerFont);
-                canvas.drawText(cell.adjusted(2, 1, -2, -1), text, int(c->footer(row)->alignment() | Qt::AlignVCenter));
+                canvas.drawCellText(cell.adjusted(2, 1, -2, -1), text, int(c->footer(row)->alignment() | Qt::AlignVCenter),
+                                    c->footer(row)->isNumber());
             }
             p.restore();
         }

@@ -12,6 +12,13 @@ namespace plat {
 
 namespace {
 
+// Enter or keypad Enter without other modifiers.
+bool isEnterKey(const QKeyEvent *e)
+{
+    const Qt::KeyboardModifiers mods = e->modifiers() & ~Qt::KeypadModifier;
+    return (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && mods == Qt::NoModifier;
+}
+
 // Offers key presses to the form of the receiving widget before the widget sees them.
 class ShortcutFilter : public QObject {
 public:
@@ -28,6 +35,9 @@ public:
         m_receiver = w;
         auto *ke = static_cast<QKeyEvent *>(e);
         if (ke->isAutoRepeat() && ke->key() == Qt::Key_unknown)
+            return false;
+        // A focused button takes Enter as it takes Space, whatever command has the key.
+        if (isEnterKey(ke) && qobject_cast<Button *>(w) && w->isEnabled())
             return false;
         Form *f = qobject_cast<Form *>(w->window());
         if (!f)
@@ -242,6 +252,16 @@ Button::Button(const QString &caption, QWidget *parent) : QPushButton(caption, p
 {
     setAutoDefault(false);
     connect(this, &QPushButton::clicked, this, &Button::handleClick);
+}
+
+void Button::keyPressEvent(QKeyEvent *e)
+{
+    if (isEnterKey(e) && !e->isAutoRepeat()) {
+        click();
+        e->accept();
+        return;
+    }
+    QPushButton::keyPressEvent(e);
 }
 
 void Button::handleClick()

@@ -103,6 +103,9 @@ public:
     QList<ActionList *> ownedActionLists() const;
 };
 
+// Keys as on the windows' platform: Enter (or keypad Enter) and Space press the focused
+// button; Enter elsewhere presses the form's default button when it has one (and nothing
+// when it has none), Esc its cancel button. A button becomes the default only when told.
 class Button : public QPushButton {
     Q_OBJECT
 public:
@@ -114,6 +117,9 @@ public:
     bool isCancel() const { return m_cancel; }
     void setCancel(bool on) { m_cancel = on; }
     Event<void(QObject *sender)> onClick;
+
+protected:
+    void keyPressEvent(QKeyEvent *e) override;
 
 private:
     void handleClick();

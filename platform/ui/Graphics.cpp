@@ -104,6 +104,20 @@ void Canvas::drawText(const QRect &r, const QString &text, int flags)
     m_painter->restore();
 }
 
+QString fittedCellText(const QFontMetrics &metrics, const QString &text, int width, bool number)
+{
+    if (metrics.horizontalAdvance(text) <= width)
+        return text;
+    return number ? QStringLiteral("###") : metrics.elidedText(text, Qt::ElideRight, width);
+}
+
+void Canvas::drawCellText(const QRect &r, const QString &text, int flags, bool number)
+{
+    if (flags & Qt::TextWordWrap)
+        return drawText(r, text, flags);
+    drawText(r, fittedCellText(QFontMetrics(m_font), text, r.width(), number), flags);
+}
+
 void Canvas::drawCheckBox(const QRect &box, CheckBoxState state, bool enabled, bool flat)
 {
     paintCheckBox(m_painter, box, state, enabled, flat);

@@ -8,6 +8,7 @@
 #include <QSize>
 #include <QString>
 
+class QFontMetrics;
 class QPainter;
 
 namespace plat {
@@ -41,6 +42,11 @@ enum class CheckBoxState { Unchecked, Checked, Grayed };
 // Draws a 13 by 13 check box (or one spanning box when smaller) over the background.
 void paintCheckBox(QPainter *p, const QRect &box, CheckBoxState state, bool enabled, bool flat);
 
+// A cell's text as it is drawn `width` pixels wide: the whole text when it fits; else a
+// number as "###", as spreadsheets do, since a number with digits missing reads as another
+// number, and any other text cut on the right with "…". The cell's tool tip shows it whole.
+QString fittedCellText(const QFontMetrics &metrics, const QString &text, int width, bool number);
+
 // A drawing surface with a current brush colour and font. Without a painter it only
 // measures text.
 class Canvas {
@@ -58,6 +64,9 @@ public:
     void fillRect(const QRect &r);
     // Qt alignment and text flags (Qt::TextWordWrap breaks at words); clipped to r.
     void drawText(const QRect &r, const QString &text, int flags);
+    // A cell's text on one line (or broken at words, with Qt::TextWordWrap) as
+    // fittedCellText gives it for r's width.
+    void drawCellText(const QRect &r, const QString &text, int flags, bool number);
     void drawCheckBox(const QRect &box, CheckBoxState state, bool enabled, bool flat);
 
     QSize textExtent(const QString &text) const;

@@ -1,4 +1,5 @@
 #include "tests/ui/GridFixture.h"
+#include "tests/support/DrawnTexts.h"
 
 #include "platform/data/StringList.h"
 #include "platform/ui/Menu.h"
@@ -378,6 +379,50 @@ TEST_F(GridFixture, CutCellTextShowsItsWholeTextAsToolTip)
             EXPECT_FALSE(QToolTip::isVisible()) << c.name;
         }
     }
+}
+
+TEST_F(GridFixture, ANumberThatDoesNotFitIsDrawnAsHashesATextCutWithAnEllipsis)
+{
+    // Given record numbers as amounts, codes in a text column, a total below, and a narrow
+    // width that two-digit amounts just miss.
+    ds->fieldByName(QStringLiteral("l_id"))->setDisplayFormat(QStringLiteral("#,##0.00"));
+    grid->columns()->at(2)->setVisible(false);
+    grid->setFooterRowCount(1);
+    const int narrow = QFontMetrics(grid->font()).horizontalAdvance(QStringLiteral("12.00")) + 3;
+    ColumnEh *id = grid->columns()->at(0), *code = grid->columns()->at(1);
+    id->footer(0)->setText(QStringLiteral("1,234,567"));
+    id->footer(0)->setNumber(true);
+    struct Case {
+        const char *name;
+        int width;
+        bool cut;
+    };
+    const Case cases[] = {{"wide", 200, false}, {"narrow", narrow, true}};
+    for (const Case &c : cases) {
+        id->setWidth(c.width);
+        code->setWidth(c.width);
+        QApplication::processEvents();
+        const QStringList drawn = testsupport::drawnTexts(grid);
+        // Numbers, in the cells and in the footer, whole or as "###"; never a part of one.
+        EXPECT_EQ(drawn.contains(QStringLiteral("1,234,567")), !c.cut) << c.name;
+        EXPECT_EQ(drawn.contains(QStringLiteral("12.00")), !c.cut) << c.name;
+        EXPECT_EQ(drawn.contains(QStringLiteral("###")), c.cut) << c.name;
+        EXPECT_TRUE(drawn.contains(QStringLiteral("1.00"))) << c.name << ": an amount that fits is drawn";
+        for (const QString &t : drawn)
+            EXPECT_FALSE(t != QStringLiteral("###") && (t.contains(u'#') || t.startsWith(u','))) << c.name << " " << t.toStdString();
+        // Texts cut on the right with "…".
+        EXPECT_EQ(drawn.contains(QStringLiteral("C0012")), !c.cut) << c.name;
+        EXPECT_EQ(std::ranges::any_of(drawn, [](const QString &t) { return t.startsWith(u'C') && t.endsWith(u'…'); }), c.cut)
+            << c.name;
+    }
+    // A number's cell shows it whole as its tool tip.
+    const QPoint at = dataCellCentre(0, 12);
+    QWidget *target = grid->childAt(at);
+    ASSERT_NE(target, nullptr);
+    QHelpEvent help(QEvent::ToolTip, target->mapFrom(grid, at), grid->mapToGlobal(at));
+    QApplication::sendEvent(target, &help);
+    EXPECT_TRUE(QToolTip::isVisible());
+    EXPECT_EQ(QToolTip::text(), QStringLiteral("12.00"));
 }
 
 TEST_F(GridFixture, FrozenCountFollowsVisibleColumns)

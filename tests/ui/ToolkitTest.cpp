@@ -1,4 +1,5 @@
 #include "platform/data/Variant.h"
+#include "platform/ui/Action.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/DatePicker.h"
 #include "platform/ui/Form.h"
@@ -9,12 +10,15 @@
 #include "tests/support/ModalAnswerer.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QLocale>
 #include <QMessageBox>
 #include <QTest>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 
 using namespace plat;
@@ -144,6 +148,66 @@ TEST(ModalFormTest, ModalResultsOkAndCancel)
     }
     EXPECT_EQ(mrOk, 1);
     EXPECT_EQ(mrCancel, 2);
+}
+
+TEST(ModalFormTest, EnterPressesTheFocusedButtonElseTheDefaultOne)
+{
+    // Given a form with a text field, a combo box and two buttons, with or without a
+    // default button, and with or without a command on Enter (as a list's "查看").
+    struct Case {
+        const char *name;
+        bool withDefault, withCommand;
+        const char *focus; // the widget's name
+        Qt::Key key;
+        Qt::KeyboardModifiers mods;
+        const char *pressed; // the button's caption; nullptr: none
+        bool commandRan;
+    };
+    const Case cases[] = {
+        {"focused_ok", false, false, "ok", Qt::Key_Return, Qt::NoModifier, "确定", false},
+        {"focused_cancel_keypad", false, false, "cancel", Qt::Key_Enter, Qt::KeypadModifier, "取消", false},
+        {"focused_cancel_over_the_default", true, false, "cancel", Qt::Key_Return, Qt::NoModifier, "取消", false},
+        {"focused_ok_over_the_command", false, true, "ok", Qt::Key_Return, Qt::NoModifier, "确定", false},
+        {"edit_with_default", true, false, "edit", Qt::Key_Return, Qt::NoModifier, "确定", false},
+        {"combo_with_default", true, false, "combo", Qt::Key_Enter, Qt::KeypadModifier, "确定", false},
+        {"edit_without_default", false, false, "edit", Qt::Key_Return, Qt::NoModifier, nullptr, false},
+        {"combo_without_default", false, false, "combo", Qt::Key_Return, Qt::NoModifier, nullptr, false},
+        {"edit_with_the_command", true, true, "edit", Qt::Key_Return, Qt::NoModifier, nullptr, true},
+        {"ctrl_enter_presses_nothing", false, false, "ok", Qt::Key_Return, Qt::ControlModifier, nullptr, false},
+    };
+    for (const Case &c : cases) {
+        Form form;
+        auto *edit = new QLineEdit(&form);
+        edit->setObjectName(QStringLiteral("edit"));
+        auto *combo = new QComboBox(&form);
+        combo->setObjectName(QStringLiteral("combo"));
+        combo->addItems({QStringLiteral("按市值"), QStringLiteral("按成本")});
+        auto *ok = new Button(QStringLiteral("确定"), &form);
+        ok->setObjectName(QStringLiteral("ok"));
+        auto *cancel = new Button(QStringLiteral("取消"), &form);
+        cancel->setObjectName(QStringLiteral("cancel"));
+        auto *column = new QVBoxLayout(&form);
+        for (QWidget *w : std::initializer_list<QWidget *>{edit, combo, ok, cancel})
+            column->addWidget(w);
+        ok->setDefaultButton(c.withDefault);
+        QStringList pressed;
+        for (Button *b : {ok, cancel})
+            b->onClick = [&pressed, b](QObject *) { pressed << b->text(); };
+        int ran = 0;
+        if (c.withCommand) {
+            auto *view = new Action(new ActionList(&form));
+            view->setShortcut(QKeySequence(Qt::Key_Return));
+            view->setOnExecute([&ran](QObject *) { ++ran; });
+        }
+        form.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+        QWidget *focus = form.findChild<QWidget *>(QString::fromLatin1(c.focus));
+        focus->setFocus();
+        QTest::keyClick(focus, c.key, c.mods);
+        const QStringList expected = c.pressed ? QStringList{QString::fromUtf8(c.pressed)} : QStringList();
+        EXPECT_EQ(pressed, expected) << c.name;
+        EXPECT_EQ(ran > 0, c.commandRan) << c.name;
+    }
 }
 
 TEST(ApplicationTest, OwnsWindowsUntilItDestroysThem)
