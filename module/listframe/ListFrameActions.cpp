@@ -205,7 +205,7 @@ void TBaseListFrame::GridDrawColumnCell(QObject *Sender, const QRect &Rect, int 
         canvas->fillRect(r);
         int flags = int(Column->alignment() & Qt::AlignHorizontal_Mask);
         flags |= Column->wordWrap() ? int(Qt::AlignTop | Qt::TextWordWrap) : int(Qt::AlignVCenter | Qt::TextSingleLine);
-        canvas->drawText(r.adjusted(hMargin, vMargin, -hMargin, -vMargin), text, flags);
+        canvas->drawCellText(r.adjusted(hMargin, vMargin, -hMargin, -vMargin), text, flags, Column->showsNumber());
         break;
     }
     case plat::ColumnKind::CheckBox: {
