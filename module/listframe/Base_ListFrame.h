@@ -48,7 +48,9 @@ class Recordset;
 
 namespace duredoz {
 
+namespace listframe {
 class TListTotals;
+}
 
 // The handler may replace the data set (or leave none); the frame binds what it leaves.
 using TRefreshEvent = plat::Event<void(plat::DataSet *&ADataSet)>;
@@ -328,7 +330,8 @@ public:
     // The totals row: a footer under the grid with the row count (共 N 条) and the exact
     // totals of the numeric fields TotalFields names ("en_ybcb,EN_QUANTITY", separated as
     // LookField), each under its column in the field's display format; with multi-selection
-    // on, a second row with the count and totals of the selected rows. The texts follow
+    // on, a second row with the count and totals of the selected rows. Totals never add
+    // across currencies: see TotalCurrencyField and SetCurrencyAmountFields. The texts follow
     // reloads, sorting, hidden and moved columns and the selection; UpdateTotals, which
     // the frame runs whenever the grid paints, sums the rows again only when the data
     // changed, and a key that enters or leaves the selection moves the selected totals by
@@ -339,6 +342,23 @@ public:
     QString TotalFields() const { return m_TotalFields; }
     void SetTotalFields(const QString &v);
     void UpdateTotals();
+    // The field naming each row's settlement currency ("vc_jsbz"; empty, the default: the
+    // rows have none). When the rows name several, the totals row has one line per currency
+    // for all rows ("CNY 共 N 条" and that currency's totals), CNY first and then
+    // alphabetically, and as many for the selected rows; a list of one currency reads as
+    // without it.
+    QString TotalCurrencyField() const { return m_TotalCurrencyField; }
+    void SetTotalCurrencyField(const QString &v);
+    // A column whose text shows each row's amounts in several currencies ("CNY 1.00、USD
+    // 2.00") names the numeric fields that carry them: Prefix followed by the currency
+    // ("en_hj_" for "en_hj_CNY", "en_hj_USD"). Among TotalFields, its totals are then one
+    // per currency, a line each ("CNY 1,234.00"), while the other totals and the count stand
+    // on the first line; the export writes one number column per currency in its place.
+    // An empty Prefix forgets the column's.
+    void SetCurrencyAmountFields(const QString &Field, const QString &Prefix);
+    QString CurrencyAmountPrefix(const QString &Field) const;
+    // Every column's prefix as "field=prefix;…", for telling when they changed.
+    QString CurrencyAmountFields() const;
     // The operator drags titles to move columns (not the frozen ones, nor the selection
     // column, which stays first).
     bool ColMoveEnabled() const;
@@ -405,7 +425,9 @@ private:
     QString FDesignedLayout; // the window's own column layout
     QString FPendingSort;    // a kept sort for the data set's next opening
     QString m_TotalFields;
-    TListTotals *FTotals = nullptr; // while the totals row is on; a child of the frame
+    listframe::TListTotals *FTotals = nullptr; // while the totals row is on; a child of the frame
+    QString m_TotalCurrencyField;
+    QHash<QString, QString> m_CurrencyAmounts; // a column's field, case-folded: its numbers' prefix
 
     QString m_ID;
     bool m_SortEnabled = false;

@@ -204,3 +204,90 @@ TEST_F(TotalsTest, SelectedTotalsFollowEveryChangeAsARecountWould)
     EXPECT_EQ(seen[0][3], "check box takes record 7: _Select=|l_id=共 9 条|vc_zqdm=|en_cb=123,456,789,012,455.90|l_sl=8"
                           "|en_sz=9.10 / _Select=|l_id=选中 7 条|vc_zqdm=|en_cb=109.00|l_sl=-3|en_sz=9.10");
 }
+
+namespace {
+
+// Holdings in three currencies, listed in no order of theirs.
+plat::RecordsetPtr mixedHoldings()
+{
+    const plat::FieldInfo amount{u"en_cb"_qs, plat::FieldType::Decimal, 24, 4};
+    return makeRecordset({intField(u"l_id"_qs), textField(u"vc_zqdm"_qs), amount, textField(u"vc_jsbz"_qs)},
+                         {{1, u"600001"_qs, dec("1000.0000"), u"USD"_qs},
+                          {2, u"600002"_qs, dec("2.5000"), u"CNY"_qs},
+                          {3, u"00700"_qs, dec("300.0000"), u"HKD"_qs},
+                          {4, u"600004"_qs, dec("0.5000"), u"CNY"_qs},
+                          {5, u"600005"_qs, dec("4000.0000"), u"USD"_qs}});
+}
+
+// Transfers whose amounts come in several currencies: a text to show and a number each.
+plat::RecordsetPtr journalRows()
+{
+    auto money = [](const char *name) { return plat::FieldInfo{QString::fromLatin1(name), plat::FieldType::Decimal, 24, 4}; };
+    return makeRecordset({intField(u"l_id"_qs), intField(u"l_lines"_qs), textField(u"vc_hj"_qs), money("en_hj_USD"),
+                          money("en_hj_CNY")},
+                         {{1, 3, u"CNY 10.00、USD 1.00"_qs, dec("1.0000"), dec("10.0000")},
+                          {2, 1, u"20.00"_qs, Variant::null(), dec("20.0000")},
+                          {3, 2, u"USD 5.00"_qs, dec("5.0000"), Variant::null()}});
+}
+
+} // namespace
+
+TEST_F(TotalsTest, TotalsNeverAddAcrossCurrencies)
+{
+    // Given a list of three currencies that names its currency field: a line each, CNY
+    // first, for all rows and for the selected ones.
+    frame->DBGridEh1()->columns()->add()->setFieldName(u"vc_jsbz"_qs);
+    column(u"l_sl"_qs)->setVisible(false);
+    next = mixedHoldings();
+    frame->SetTotalCurrencyField(u"vc_jsbz"_qs);
+    frame->RefreshCurrent();
+    plat::DBGridEh *grid = frame->DBGridEh1();
+    expectFooter(0, u"l_id=CNY 共 2 条|vc_zqdm=|en_cb=3.00|vc_jsbz="_qs);
+    EXPECT_EQ(footer(1), u"l_id=HKD 共 1 条|vc_zqdm=|en_cb=300.00|vc_jsbz="_qs);
+    EXPECT_EQ(footer(2), u"l_id=USD 共 2 条|vc_zqdm=|en_cb=5,000.00|vc_jsbz="_qs);
+    EXPECT_TRUE(QTest::qWaitFor([grid] { return grid->footerRowCount() == 3; }, 2000));
+    EXPECT_TRUE(column(u"en_cb"_qs)->footer(2)->isNumber());
+    EXPECT_FALSE(column(u"l_id"_qs)->footer(2)->isNumber());
+
+    ds->setRecNo(1); // 600001, USD
+    frame->SetMultiSelect(true);
+    ASSERT_TRUE(QTest::qWaitFor([grid] { return grid->footerRowCount() == 6; }, 2000));
+    expectFooter(3, u"_Select=|l_id=CNY 选中 0 条|vc_zqdm=|en_cb=0.00|vc_jsbz="_qs);
+    EXPECT_EQ(footer(5), u"_Select=|l_id=USD 选中 1 条|vc_zqdm=|en_cb=1,000.00|vc_jsbz="_qs);
+    ASSERT_NO_FATAL_FAILURE(pressRecord(grid, ds, 2, Qt::ControlModifier));
+    expectFooter(3, u"_Select=|l_id=CNY 选中 1 条|vc_zqdm=|en_cb=2.50|vc_jsbz="_qs);
+    EXPECT_EQ(footer(0), u"_Select=|l_id=CNY 共 2 条|vc_zqdm=|en_cb=3.00|vc_jsbz="_qs);
+
+    // A list of one currency reads as without currencies.
+    next = holdings();
+    frame->SetMultiSelect(false);
+    frame->RefreshCurrent();
+    expectFooter(0, u"l_id=共 4 条|vc_zqdm=|en_cb=123,456,789,012,345.68|vc_jsbz="_qs);
+    EXPECT_TRUE(QTest::qWaitFor([grid] { return grid->footerRowCount() == 1; }, 2000));
+}
+
+TEST_F(TotalsTest, AColumnOfSeveralCurrenciesTotalsEachOnItsOwnLine)
+{
+    // Given transfers whose 金额合计 is a text over numbers per currency, with 笔数.
+    plat::DBGridEh *grid = frame->DBGridEh1();
+    grid->columns()->clear();
+    for (const char16_t *f : {u"l_id", u"l_lines", u"vc_hj"})
+        grid->columns()->add()->setFieldName(QString::fromUtf16(f));
+    grid->columns()->at(2)->setWidth(200);
+    frame->SetOnRefresh(duredoz::TRefreshEvent([](plat::DataSet *&d) {
+        d->setRecordset(journalRows());
+        d->fieldByName(u"en_hj_USD"_qs)->setDisplayFormat(u",##0.00"_qs);
+    }));
+    frame->SetCurrencyAmountFields(u"VC_HJ"_qs, u"en_hj_"_qs);
+    frame->SetTotalFields(u"l_lines,vc_hj"_qs);
+    frame->RefreshCurrent();
+    expectFooter(0, u"l_id=共 3 条|l_lines=6|vc_hj=CNY 30.00"_qs);
+    EXPECT_EQ(footer(1), u"l_id=|l_lines=|vc_hj=USD 6.00"_qs);
+    EXPECT_TRUE(QTest::qWaitFor([grid] { return grid->footerRowCount() == 2; }, 2000));
+
+    // Selected: the same lines for the selected transfers.
+    ds->setRecNo(3);
+    frame->SetMultiSelect(true);
+    expectFooter(2, u"_Select=|l_id=选中 1 条|l_lines=2|vc_hj=CNY 0.00"_qs);
+    EXPECT_EQ(footer(3), u"_Select=|l_id=|l_lines=|vc_hj=USD 5.00"_qs);
+}
