@@ -395,7 +395,7 @@ void BM_TickBigSelected(benchmark::State &state)
     }
     // Every tick was followed by the footer: an even number of ticks leaves all selected.
     const int expected = state.iterations() % 2 == 0 ? g_bigRows : g_bigRows - 1;
-    if (s.frame.Selects()->Count() != expected || selectedText() != u"选中 %1 条"_qs.arg(expected))
+    if (s.frame.Selects()->Count() != expected || selectedText() != u"选中 %L1 条"_qs.arg(expected))
         state.SkipWithError("the tick or the footer did not follow");
 }
 
