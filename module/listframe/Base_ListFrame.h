@@ -314,8 +314,14 @@ public:
     void acExportExecute(QObject *Sender);
     void acCopyRowsExecute(QObject *Sender);
     // The export without asking: the list as shown, only the selected rows when
-    // SelectedOnly and multi-selection is on. See ListExport.h.
-    TExportResult ExportToFile(const QString &FileName, bool SelectedOnly, const TExportProgress &Progress = {}) const;
+    // SelectedOnly and multi-selection is on; in XLSX under the title line and above the
+    // totals (of the rows written) when the list has them. See ListExport.h.
+    TExportResult ExportToFile(const QString &FileName, bool SelectedOnly, const TExportProgress &Progress = {});
+    // The line above the titles of an XLSX export, naming the list and its scope
+    // ("调出明细：调出 2（ZH102，2027-01-02）"; empty, the default: none); also the export's
+    // file name (else the window's caption).
+    QString ExportTitle() const { return m_ExportTitle; }
+    void SetExportTitle(const QString &v) { m_ExportTitle = v; }
     // The column layout kept for the user under a key the window gives (empty: none):
     // widths, order, visibility and the sorting column, in the settings the host installs
     // (plat::UserSettings). Setting the key, after the window made its columns, takes their
@@ -364,8 +370,11 @@ public:
     bool ColMoveEnabled() const;
     void SetColMoveEnabled(bool v);
 
-    // The text acCopyRows puts on the clipboard.
+    // What acCopyRows puts on the clipboard: tab-separated text, a text that a spreadsheet
+    // would run as a formula with a leading apostrophe; and an HTML table whose text cells
+    // are marked as text, so that codes keep their leading zeros when pasted.
     QString SelectedRowsText() const;
+    QString SelectedRowsHtml() const;
     // 1-based positions, in the list's order, of the rows whose key is selected (all of the
     // data set's rows read from Rows, a clone in the same order).
     std::vector<int> SelectedPositions(const plat::Recordset &Rows) const;
@@ -403,6 +412,10 @@ private:
     void CreateFeatures();
     void UpdateFeatureItems();
     void acFeatureUpdate(QObject *Sender);
+    // The totals rows of an export of Snapshot's columns: of the selected rows or of all.
+    QList<QList<plat::Variant>> ExportTotals(const TListSnapshot &Snapshot, bool Selected);
+    // The rows acCopyRows copies: record numbers in the list's order.
+    std::vector<int> RowsToCopy() const;
     // Gives the data set a layout's sort now, or when it next opens.
     void ApplyLayoutSort(const QString &Field, bool Descending, bool ClearWhenNone);
 
@@ -425,6 +438,7 @@ private:
     QString FDesignedLayout; // the window's own column layout
     QString FPendingSort;    // a kept sort for the data set's next opening
     QString m_TotalFields;
+    QString m_ExportTitle;
     listframe::TListTotals *FTotals = nullptr; // while the totals row is on; a child of the frame
     QString m_TotalCurrencyField;
     QHash<QString, QString> m_CurrencyAmounts; // a column's field, case-folded: its numbers' prefix

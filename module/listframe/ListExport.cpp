@@ -3,6 +3,7 @@
 #include "module/listframe/ListExport.h"
 
 #include "module/listframe/ListExport_p.h"
+#include "module/listframe/ListFrame_p.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/DisplayFormat.h"
 #include "platform/data/StringList.h"
@@ -14,6 +15,8 @@
 #include <QRandomGenerator>
 #include <QSaveFile>
 
+#include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstdint>
 #include <filesystem>
@@ -137,9 +140,45 @@ const std::string &CaptionTexts::text(const StoredValue &v)
     return m_scratch;
 }
 
+QString writeFailureReason(int error)
+{
+    switch (error) {
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG: return u"磁盘已满"_qs;
+    case EACCES:
+    case EPERM:
+    case EROFS: return u"没有写入权限"_qs;
+    case EBUSY:
+    case ETXTBSY:
+    case EAGAIN: return u"文件被其他程序占用"_qs;
+    case ENOENT:
+    case ENOTDIR: return u"文件夹不存在"_qs;
+    case EISDIR: return u"已有同名的文件夹"_qs;
+    case ENAMETOOLONG: return u"文件名太长"_qs;
+    case EIO: return u"磁盘读写出错"_qs;
+    default: return u"系统错误 %1"_qs.arg(error);
+    }
+}
+
+QString writeFailure(const QString &file, const QString &reason)
+{
+    return u"无法写入文件“%1”：%2"_qs.arg(QDir::toNativeSeparators(file), reason);
+}
+
 } // namespace listexport
 
 using namespace listexport;
+
+bool NeedsDefusing(QStringView Text)
+{
+    return !Text.isEmpty() && QStringView(u"=+-@\t\r").contains(Text.front());
+}
+
+QString DefusedText(const QString &Text)
+{
+    return NeedsDefusing(Text) ? u'\'' + Text : Text;
+}
 
 // --- The list ---------------------------------------------------------------------------
 
@@ -206,16 +245,47 @@ plat::Variant presented(const StoredValue &v, plat::FieldType storage, plat::Dat
 
 } // namespace
 
-TListSnapshot::TListSnapshot(const plat::DBGridEh &Grid)
+TListSnapshot::TListSnapshot(const plat::DBGridEh &Grid, const TCurrencyPrefix &CurrencyPrefix)
 {
     const plat::DataSet *ds = Grid.dataSet();
     const QList<plat::ColumnEh *> shown = Grid.visibleColumns();
     int frozenShown = Grid.frozenCols();
+    auto add = [this](const Column &col, bool frozen) {
+        m_columns.append(col);
+        m_sources.push_back(col.source);
+        if (frozen)
+            ++m_frozen;
+    };
     for (plat::ColumnEh *c : shown) {
         const plat::Field *f = c->field();
         const bool frozen = frozenShown-- > 0;
         if (!f)
             continue;
+        if (const QString prefix = CurrencyPrefix ? CurrencyPrefix(f->fieldName()) : QString(); !prefix.isEmpty()) {
+            // The amounts as numbers, a column per currency, in place of their text.
+            QList<const plat::Field *> amounts;
+            for (int i = 0; i < ds->fieldCount(); ++i) {
+                const plat::Field *a = ds->field(i);
+                if (a->fieldName().startsWith(prefix, Qt::CaseInsensitive) && a->recordsetColumn() >= 0)
+                    amounts.append(a);
+            }
+            std::sort(amounts.begin(), amounts.end(), [&prefix](const plat::Field *a, const plat::Field *b) {
+                return listframe::currencyBefore(a->fieldName().mid(prefix.size()), b->fieldName().mid(prefix.size()));
+            });
+            for (const plat::Field *a : std::as_const(amounts)) {
+                Column col;
+                col.currency = a->fieldName().mid(prefix.size());
+                col.title = c->title()->caption() + u' ' + col.currency;
+                col.source = a->recordsetColumn();
+                col.dataType = a->dataType();
+                col.displayFormat = a->displayFormat().isEmpty() ? u",##0.00"_qs : a->displayFormat();
+                col.width = qMax(c->width() / 2, 100);
+                col.kind = kindOf(col.dataType);
+                col.field = f->fieldName();
+                add(col, frozen);
+            }
+            continue;
+        }
         Column col;
         col.title = c->title()->caption();
         col.source = f->recordsetColumn();
@@ -223,6 +293,7 @@ TListSnapshot::TListSnapshot(const plat::DBGridEh &Grid)
         col.displayFormat = f->displayFormat();
         col.width = c->width();
         col.kind = kindOf(col.dataType);
+        col.field = f->fieldName();
         if (!c->keyList()->isEmpty() && !c->pickList()->isEmpty()) {
             col.kind = Column::Caption;
             const bool exact = c->keyList()->caseSensitive();
@@ -234,10 +305,7 @@ TListSnapshot::TListSnapshot(const plat::DBGridEh &Grid)
             }
             col.captionsExact = exact;
         }
-        m_columns.append(col);
-        m_sources.push_back(col.source);
-        if (frozen)
-            ++m_frozen;
+        add(col, frozen);
     }
     if (ds && ds->active() && ds->recordset()) {
         const plat::RecordsetPtr rs = ds->recordset();
@@ -393,8 +461,9 @@ private:
             break;
         case StoredValue::Kind::Text:
             if (column.kind != TListSnapshot::Column::Caption) {
-                if (needsQuotes(v.text)) {
-                    m_cell.clear();
+                const bool defuse = NeedsDefusing(v.text);
+                if (defuse || needsQuotes(v.text)) {
+                    m_cell.assign(defuse ? "'" : "");
                     appendUtf8(m_cell, v.text);
                     appendCsvField(m_out, m_cell);
                 } else {
@@ -410,23 +479,36 @@ private:
             }
             break;
         }
-        appendCsvField(m_out, m_captions[std::size_t(c)].text(v));
+        const std::string &caption = m_captions[std::size_t(c)].text(v);
+        if (!caption.empty() && std::string_view("=+-@\t\r").find(caption.front()) != std::string_view::npos) {
+            m_cell.assign("'");
+            m_cell += caption;
+            appendCsvField(m_out, m_cell);
+            return;
+        }
+        appendCsvField(m_out, caption);
     }
 
     bool flush()
     {
         const qint64 n = qint64(m_out.size());
-        if (n > 0 && m_device.write(m_out.data(), n) != n)
+        errno = 0;
+        if (n > 0 && m_device.write(m_out.data(), n) != n) {
+            m_errno = errno ? errno : EIO;
             return false;
+        }
         m_out.clear();
         return true;
     }
 
-    TExportResult failed(TExportResult r)
-    {
-        r.error = m_device.errorString();
-        return r;
-    }
+public:
+    // The system's error number of the failed write.
+    int failure() const { return m_errno; }
+
+private:
+    TExportResult failed(TExportResult r) { return r; }
+
+    int m_errno = 0;
 
     QIODevice &m_device;
     std::string m_out;
@@ -459,33 +541,40 @@ TExportResult ExportList(const TListSnapshot &Snapshot, const QString &FileName,
                          const TExportProgress &Progress, const QString &SheetName)
 {
     if (Format == TExportFormat::Csv) {
+        TExportResult r;
         QSaveFile file(FileName);
+        errno = 0;
         if (!file.open(QIODevice::WriteOnly)) {
-            TExportResult r;
-            r.error = file.errorString();
+            r.error = writeFailure(FileName, writeFailureReason(errno ? errno : EIO));
             return r;
         }
-        TExportResult r = CsvWriter(Snapshot, file).write(Snapshot, Progress);
+        CsvWriter writer(Snapshot, file);
+        r = writer.write(Snapshot, Progress);
         if (!r.ok) {
             file.cancelWriting(); // an existing file stays as it was
+            if (!r.cancelled)
+                r.error = writeFailure(FileName, writeFailureReason(writer.failure()));
             return r;
         }
+        errno = 0;
         if (!file.commit()) {
             r.ok = false;
-            r.error = file.errorString();
+            r.error = writeFailure(FileName, writeFailureReason(errno ? errno : EIO));
         }
         return r;
     }
 
     const QString part = partName(FileName);
     TExportResult r = writeXlsx(Snapshot, part, Progress, SheetName);
+    if (!r.ok && !r.cancelled)
+        r.error = writeFailure(FileName, r.error);
     if (r.ok) {
         // Replaces an existing file in one step: it is never lost half way.
         std::error_code ec;
         std::filesystem::rename(QFile::encodeName(part).toStdString(), QFile::encodeName(FileName).toStdString(), ec);
         if (ec) {
             r.ok = false;
-            r.error = QString::fromLocal8Bit(ec.message());
+            r.error = writeFailure(FileName, writeFailureReason(ec.value()));
         }
     }
     QFile::remove(part);

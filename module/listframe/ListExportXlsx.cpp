@@ -15,7 +15,6 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <string_view>
 
 namespace duredoz::listexport {
@@ -213,11 +212,11 @@ public:
     }
 
 private:
-    static QString systemError() { return QString::fromLocal8Bit(std::strerror(errno ? errno : EIO)); }
+    static QString systemError() { return writeFailureReason(errno ? errno : EIO); }
     bool check(int e)
     {
         if (e != ZIP_OK && m_error.isEmpty())
-            m_error = e == ZIP_ERRNO ? systemError() : u"无法写入工作簿 (%1)"_qs.arg(e);
+            m_error = e == ZIP_ERRNO ? systemError() : u"工作簿写入出错 (%1)"_qs.arg(e);
         return e == ZIP_OK;
     }
 
@@ -250,11 +249,15 @@ public:
                     s.value = c.dataType == plat::DataType::Date ? s.dateOnly : styleFor(u"yyyy-mm-dd hh:mm:ss"_qs);
                 }
             }
+            // Totals are numbers in bold, in the column's number format.
+            s.total = styleFor(c.kind == TListSnapshot::Column::Number ? excelNumberFormat(c.displayFormat) : QString(), true);
             m_styles.push_back(s);
             m_dates.emplace_back(c.dataType);
             m_captions.emplace_back(snapshot, c);
             m_letters.push_back(columnLetters(int(m_letters.size())));
         }
+        m_headRows = snapshot.title().isEmpty() ? 1 : 2;
+        m_capacity = RowsPerSheet - m_headRows;
         m_out.reserve(FlushAt + 65536);
     }
 
@@ -262,7 +265,12 @@ public:
     {
         TExportResult result;
         const int rows = m_snapshot.rowCount();
-        const int sheets = qMax(1, int((qint64(rows) + RowsPerSheet - 2) / (RowsPerSheet - 1)));
+        // The totals stand together under the last rows: on a sheet of their own when the
+        // last one has no room for them.
+        const int totals = int(m_snapshot.totals().size());
+        const int full = rows / m_capacity, rest = rows % m_capacity;
+        const int room = rest > 0 ? m_capacity - rest : rows == 0 ? m_capacity : 0;
+        const int sheets = qMax(1, full + (rest > 0 ? 1 : 0)) + (totals > room ? 1 : 0);
         if (!writePackage(sheets))
             return failed(result);
         std::vector<StoredValue> values(m_styles.size());
@@ -276,19 +284,32 @@ public:
                 return failed(result);
             ++sheetRow;
             m_snapshot.readRow(r, values.data());
-            startRow(sheetRow + 1);
+            startRow(sheetRow + m_headRows);
             for (std::size_t c = 0; c < m_styles.size(); ++c)
                 writeCell(int(c), values[c]);
             m_out += "</row>";
             if (m_out.size() >= FlushAt && !m_zip.write(m_out))
                 return failed(result);
-            if (sheetRow == RowsPerSheet - 1) {
+            if (sheetRow == m_capacity) {
                 if (!endSheet())
                     return failed(result);
                 sheetRow = 0;
             }
         }
-        if ((m_sheet == 0 && !startSheet(1)) || (m_inSheet && !endSheet()) || !m_zip.finish())
+        if (totals > 0 && sheetRow + totals > m_capacity && m_inSheet && !endSheet())
+            return failed(result);
+        if (!m_inSheet && (m_sheet == 0 || totals > 0)) {
+            if (!startSheet(m_sheet + 1))
+                return failed(result);
+            sheetRow = 0;
+        }
+        for (const QList<plat::Variant> &line : m_snapshot.totals()) {
+            startRow(++sheetRow + m_headRows);
+            for (int c = 0; c < line.size() && c < int(m_styles.size()); ++c)
+                writeTotal(c, line[c]);
+            m_out += "</row>";
+        }
+        if ((m_inSheet && !endSheet()) || !m_zip.finish())
             return failed(result);
         if (progress)
             progress(rows, rows);
@@ -304,6 +325,7 @@ private:
     struct Styles {
         int value = 0;    // numbers; dates with a time
         int dateOnly = 0; // dates without one
+        int total = 0;    // a totals row's cell: bold
     };
     static constexpr int TitleStyle = 1;
     static constexpr int FirstFormatId = 164; // Excel's first number format of a workbook's own
@@ -314,12 +336,15 @@ private:
         return r;
     }
 
-    // A cell style per number format, after the default (0) and the title's (1).
-    int styleFor(const QString &excelFormat)
+    // A cell style per number format and weight, after the default (0) and the titles' (1,
+    // bold).
+    int styleFor(const QString &excelFormat, bool bold = false)
     {
-        int &s = m_formatStyles[excelFormat];
+        if (excelFormat.isEmpty())
+            return bold ? TitleStyle : 0;
+        int &s = m_formatStyles[excelFormat + (bold ? u"\x01"_qs : QString())];
         if (s == 0) {
-            m_formats.push_back(excelFormat);
+            m_formats.push_back({excelFormat, bold});
             s = int(m_formats.size()) + 1;
         }
         return s;
@@ -380,15 +405,20 @@ private:
     {
         std::string s(XmlHead);
         s += "<styleSheet xmlns=\"" + std::string(MainNs) + "\">";
-        if (!m_formats.empty()) {
-            s += "<numFmts count=\"" + std::to_string(m_formats.size()) + "\">";
-            for (std::size_t i = 0; i < m_formats.size(); ++i) {
-                s += "<numFmt numFmtId=\"" + std::to_string(FirstFormatId + i) + "\" formatCode=\"";
-                appendXmlText(s, m_formats[i], true);
-                s += "\"/>";
-            }
-            s += "</numFmts>";
+        // One number format per distinct format code, shared by its plain and bold styles.
+        QHash<QString, int> formatIds;
+        std::string numFmts;
+        for (const Format &f : m_formats) {
+            if (formatIds.contains(f.code))
+                continue;
+            const int id = FirstFormatId + int(formatIds.size());
+            formatIds.insert(f.code, id);
+            numFmts += "<numFmt numFmtId=\"" + std::to_string(id) + "\" formatCode=\"";
+            appendXmlText(numFmts, f.code, true);
+            numFmts += "\"/>";
         }
+        if (!formatIds.isEmpty())
+            s += "<numFmts count=\"" + std::to_string(formatIds.size()) + "\">" + numFmts + "</numFmts>";
         s += "<fonts count=\"2\"><font><sz val=\"11\"/><name val=\"Calibri\"/><family val=\"2\"/></font>"
              "<font><b/><sz val=\"11\"/><name val=\"Calibri\"/><family val=\"2\"/></font></fonts>"
              "<fills count=\"2\"><fill><patternFill patternType=\"none\"/></fill><fill><patternFill patternType=\"gray125\"/></fill></fills>"
@@ -397,9 +427,9 @@ private:
         s += "<cellXfs count=\"" + std::to_string(m_formats.size() + 2) + "\">";
         s += "<xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\"/>"
              "<xf numFmtId=\"0\" fontId=\"1\" fillId=\"0\" borderId=\"0\" xfId=\"0\" applyFont=\"1\"/>";
-        for (std::size_t i = 0; i < m_formats.size(); ++i)
-            s += "<xf numFmtId=\"" + std::to_string(FirstFormatId + i)
-               + "\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\" applyNumberFormat=\"1\"/>";
+        for (const Format &f : m_formats)
+            s += "<xf numFmtId=\"" + std::to_string(formatIds.value(f.code)) + (f.bold ? "\" fontId=\"1\"" : "\" fontId=\"0\"")
+               + " fillId=\"0\" borderId=\"0\" xfId=\"0\" applyNumberFormat=\"1\"" + (f.bold ? " applyFont=\"1\"/>" : "/>");
         s += "</cellXfs><cellStyles count=\"1\"><cellStyle name=\"Normal\" xfId=\"0\" builtinId=\"0\"/></cellStyles>"
              "<dxfs count=\"0\"/><tableStyles count=\"0\"/></styleSheet>";
         return s;
@@ -418,13 +448,15 @@ private:
         const int frozen = m_snapshot.frozenColumns();
         m_out += part == 1 ? "<sheetViews><sheetView tabSelected=\"1\" workbookViewId=\"0\">"
                            : "<sheetViews><sheetView workbookViewId=\"0\">";
+        const std::string head = std::to_string(m_headRows), first = std::to_string(m_headRows + 1);
         if (frozen > 0) {
-            m_out += "<pane xSplit=\"" + std::to_string(frozen) + "\" ySplit=\"1\" topLeftCell=\"" + m_letters[std::size_t(frozen)]
-                   + "2\" activePane=\"bottomRight\" state=\"frozen\"/>"
+            m_out += "<pane xSplit=\"" + std::to_string(frozen) + "\" ySplit=\"" + head + "\" topLeftCell=\""
+                   + m_letters[std::size_t(frozen)] + first
+                   + "\" activePane=\"bottomRight\" state=\"frozen\"/>"
                      "<selection pane=\"topRight\"/><selection pane=\"bottomLeft\"/><selection pane=\"bottomRight\"/>";
         } else {
-            m_out += "<pane ySplit=\"1\" topLeftCell=\"A2\" activePane=\"bottomLeft\" state=\"frozen\"/>"
-                     "<selection pane=\"bottomLeft\"/>";
+            m_out += "<pane ySplit=\"" + head + "\" topLeftCell=\"A" + first
+                   + "\" activePane=\"bottomLeft\" state=\"frozen\"/><selection pane=\"bottomLeft\"/>";
         }
         m_out += "</sheetView></sheetViews><sheetFormatPr defaultRowHeight=\"15\"/>";
         bool anyWidth = false;
@@ -439,11 +471,42 @@ private:
             m_out += "\" customWidth=\"1\"/>";
         }
         m_out += anyWidth ? "</cols><sheetData>" : "<sheetData>";
-        startRow(1);
+        if (!m_snapshot.title().isEmpty()) {
+            startRow(1);
+            writeText(0, m_snapshot.title(), TitleStyle);
+            m_out += "</row>";
+        }
+        startRow(m_headRows);
         for (int c = 0; c < columns.size(); ++c)
             writeText(c, QStringView(columns[c].title), TitleStyle);
         m_out += "</row>";
         return true;
+    }
+
+    // A totals row's cell: a number in bold in the column's format, or a text in bold.
+    void writeTotal(int c, const plat::Variant &v)
+    {
+        const int style = m_styles[std::size_t(c)].total;
+        if (v.isNullOrEmpty())
+            return;
+        if (v.type() == plat::Variant::Type::Decimal) {
+            const plat::Decimal d = v.toDecimal();
+            openCell(c, style, nullptr);
+            m_out += "<v>";
+            appendPlainDecimal(m_out, d.units(), d.scale());
+            m_out += "</v></c>";
+            return;
+        }
+        if (v.type() == plat::Variant::Type::Integer) {
+            openCell(c, style, nullptr);
+            m_out += "<v>";
+            appendNumber(m_out, v.toInt64());
+            m_out += "</v></c>";
+            return;
+        }
+        if (v.type() == plat::Variant::Type::Double)
+            return writeNumber(c, v.toDouble(), style);
+        writeText(c, v.toString(), TitleStyle);
     }
 
     bool endSheet()
@@ -557,7 +620,13 @@ private:
     Zip m_zip;
     QString m_sheetName;
     std::vector<Styles> m_styles;
-    std::vector<QString> m_formats; // number formats by style, from style 2 on
+    struct Format {
+        QString code;
+        bool bold = false;
+    };
+    std::vector<Format> m_formats; // number formats by style, from style 2 on
+    int m_headRows = 1;            // the title line and the titles
+    int m_capacity = RowsPerSheet - 1; // rows of data (and totals) a sheet holds
     QHash<QString, int> m_formatStyles;
     std::vector<DateTexts> m_dates;
     std::vector<CaptionTexts> m_captions;

@@ -46,6 +46,12 @@ private:
     std::string m_scratch;
 };
 
+// Why writing a file failed, for the operator: "磁盘已满", "没有写入权限", "文件被其他程序占用"
+// and the like, by the system's error number.
+QString writeFailureReason(int error);
+// The export's failure message naming the file.
+QString writeFailure(const QString &file, const QString &reason);
+
 // The XLSX writer (ListExportXlsx.cpp): the workbook at Path, nothing else.
 TExportResult writeXlsx(const TListSnapshot &snapshot, const QString &path, const TExportProgress &progress,
                         const QString &sheetName);

@@ -11,6 +11,8 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGridLayout>
+#include <QLabel>
 #include <QPointer>
 #include <QProgressDialog>
 #include <QStandardPaths>
@@ -32,10 +34,20 @@ QString &lastExportFolder()
     return folder;
 }
 
-// A file name from the operator: XLSX unless a CSV name or the CSV filter is chosen.
+// A file name from the operator: XLSX unless a CSV name or the CSV filter is chosen. The
+// dialog says what each format keeps.
 QString askFileName(QWidget *parent, const QString &title)
 {
     QFileDialog dialog(parent, ExportCaption);
+    dialog.setOption(QFileDialog::DontUseNativeDialog); // the note below needs the dialog's own layout
+    if (auto *grid = qobject_cast<QGridLayout *>(dialog.layout())) {
+        auto *note = new QLabel(u"XLSX 保留代码的前导零（如 019104）、数字与日期；"
+                                u"CSV 用电子表格打开时，代码可能丢失前导零。"_qs,
+                                &dialog);
+        note->setObjectName(u"lblFormatNote"_qs);
+        note->setWordWrap(true);
+        grid->addWidget(note, grid->rowCount(), 0, 1, grid->columnCount());
+    }
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setNameFilters({XlsxFilter, CsvFilter});
@@ -66,14 +78,18 @@ QString fileTitle(const QString &caption)
 
 } // namespace
 
-TExportResult TBaseListFrame::ExportToFile(const QString &FileName, bool SelectedOnly,
-                                           const TExportProgress &Progress) const
+TExportResult TBaseListFrame::ExportToFile(const QString &FileName, bool SelectedOnly, const TExportProgress &Progress)
 {
-    TListSnapshot snapshot(*m_DBGridEh1);
-    if (SelectedOnly && MultiSelect() && snapshot.recordset())
+    TListSnapshot snapshot(*m_DBGridEh1, [this](const QString &field) { return CurrencyAmountPrefix(field); });
+    const bool selected = SelectedOnly && MultiSelect() && snapshot.recordset();
+    if (selected)
         snapshot.choosePositions(SelectedPositions(*snapshot.recordset()));
+    if (!m_ExportTitle.isEmpty())
+        snapshot.setTitle(selected ? m_ExportTitle + u"（选中的 %L1 行）"_qs.arg(snapshot.rowCount()) : m_ExportTitle);
+    snapshot.setTotals(ExportTotals(snapshot, selected));
     const plat::Form *f = plat::Form::formOf(this);
-    return ExportList(snapshot, FileName, ExportFormatFor(FileName), Progress, f ? f->caption() : QString());
+    return ExportList(snapshot, FileName, ExportFormatFor(FileName), Progress,
+                      !m_ExportTitle.isEmpty() ? m_ExportTitle : f ? f->caption() : QString());
 }
 
 void TBaseListFrame::acExportExecute(QObject *Sender)
@@ -86,14 +102,14 @@ void TBaseListFrame::acExportExecute(QObject *Sender)
     const int total = ds->recordCount();
     if (MultiSelect() && FSelects->Count() > 0 && FSelects->Count() < total) {
         const int answer = plat::messageBox(
-            u"已选中 %1 行。只导出选中的行吗？\n选“否”导出全部 %2 行。"_qs.arg(FSelects->Count()).arg(total), ExportCaption,
+            u"已选中 %L1 行。只导出选中的行吗？\n选“否”导出全部 %L2 行。"_qs.arg(FSelects->Count()).arg(total), ExportCaption,
             plat::mbYesNoCancel | plat::mbIconQuestion);
         if (answer == plat::idCancel)
             return;
         selectedOnly = answer == plat::idYes;
     }
     const plat::Form *f = plat::Form::formOf(this);
-    const QString fileName = askFileName(this, fileTitle(f ? f->caption() : QString()));
+    const QString fileName = askFileName(this, fileTitle(!m_ExportTitle.isEmpty() ? m_ExportTitle : f ? f->caption() : QString()));
     if (fileName.isEmpty())
         return;
 
@@ -116,7 +132,7 @@ void TBaseListFrame::acExportExecute(QObject *Sender)
         plat::messageBox(u"导出失败：%1"_qs.arg(r.error), ExportCaption, plat::mbIconWarning);
         return;
     }
-    plat::messageBox(u"已导出 %1 行到\n%2"_qs.arg(r.rows).arg(QDir::toNativeSeparators(fileName)), ExportCaption,
+    plat::messageBox(u"已导出 %L1 行到\n%2"_qs.arg(r.rows).arg(QDir::toNativeSeparators(fileName)), ExportCaption,
                      plat::mbIconInformation);
 }
 

@@ -134,31 +134,66 @@ QString tabField(const QString &text)
 
 } // namespace
 
-QString TBaseListFrame::SelectedRowsText() const
+std::vector<int> TBaseListFrame::RowsToCopy() const
 {
     plat::DataSet *ds = m_dsData->dataSet();
-    if (!hasRecords(ds))
-        return QString();
     std::vector<int> rows;
+    if (!hasRecords(ds))
+        return rows;
     if (MultiSelect() && FSelects->Count() > 0 && isAdoDataSet(ds)) {
         const TListSnapshot snapshot(*m_DBGridEh1); // the rows in the list's order
         rows = SelectedPositions(*snapshot.recordset());
     }
     if (rows.empty())
         rows.push_back(ds->recNo());
+    return rows;
+}
+
+QString TBaseListFrame::SelectedRowsText() const
+{
+    const std::vector<int> rows = RowsToCopy();
+    if (rows.empty())
+        return QString();
     const QList<plat::ColumnEh *> columns = ExportedColumns(*m_DBGridEh1);
     QStringList lines;
     QStringList cells;
     for (const plat::ColumnEh *c : columns)
-        cells << tabField(c->title()->caption());
+        cells << tabField(DefusedText(c->title()->caption()));
     lines << cells.join(u'\t');
     for (int recNo : rows) {
         cells.clear();
-        for (const plat::ColumnEh *c : columns)
-            cells << tabField(c->displayTextAt(recNo));
+        for (const plat::ColumnEh *c : columns) {
+            const QString text = c->displayTextAt(recNo);
+            cells << tabField(c->showsNumber() ? text : DefusedText(text));
+        }
         lines << cells.join(u'\t');
     }
     return lines.join(u'\n') + u'\n';
+}
+
+QString TBaseListFrame::SelectedRowsHtml() const
+{
+    const std::vector<int> rows = RowsToCopy();
+    if (rows.empty())
+        return QString();
+    const QList<plat::ColumnEh *> columns = ExportedColumns(*m_DBGridEh1);
+    // Text cells as text for Excel (mso-number-format) and LibreOffice (sdnum), so that
+    // 019104 stays 019104; numbers as shown, which both read as numbers.
+    const QString asText = u" style=\"mso-number-format:'\\@'\" sdnum=\"2052;0;@\""_qs;
+    QString html = u"<html><head><meta charset=\"utf-8\"></head><body><table border=\"1\"><tr>"_qs;
+    for (const plat::ColumnEh *c : columns)
+        html += u"<th>"_qs + c->title()->caption().toHtmlEscaped() + u"</th>"_qs;
+    html += u"</tr>"_qs;
+    for (int recNo : rows) {
+        html += u"<tr>"_qs;
+        for (const plat::ColumnEh *c : columns) {
+            const bool number = c->showsNumber();
+            html += (number ? u"<td align=\"right\">"_qs : u"<td"_qs + asText + u'>') + c->displayTextAt(recNo).toHtmlEscaped()
+                  + u"</td>"_qs;
+        }
+        html += u"</tr>"_qs;
+    }
+    return html + u"</table></body></html>"_qs;
 }
 
 void TBaseListFrame::acCopyRowsExecute(QObject *Sender)
@@ -166,7 +201,7 @@ void TBaseListFrame::acCopyRowsExecute(QObject *Sender)
     Q_UNUSED(Sender);
     if (!hasRecords(m_dsData->dataSet()))
         return;
-    plat::Clipboard::setText(SelectedRowsText());
+    plat::Clipboard::setTextAndHtml(SelectedRowsText(), SelectedRowsHtml());
 }
 
 } // namespace duredoz

@@ -10,6 +10,7 @@
 #include "module/listframe/Base_ListFrame.h"
 
 #include "hostlibs/qxlib/TVariantList.h"
+#include "module/listframe/ListExport.h"
 #include "module/listframe/ListTotals_p.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/DisplayFormat.h"
@@ -426,6 +427,64 @@ void TBaseListFrame::UpdateTotals()
         }
     }
     t.rowsWritten = scopes * lines;
+}
+
+QList<QList<plat::Variant>> TBaseListFrame::ExportTotals(const TListSnapshot &Snapshot, bool Selected)
+{
+    QList<QList<plat::Variant>> out;
+    const QList<TListSnapshot::Column> &columns = Snapshot.columns();
+    if (!FTotals || columns.isEmpty())
+        return out;
+    UpdateTotals(); // the sums of the rows as they are now
+    const TListTotals &t = *FTotals;
+    if (!t.basis.rows)
+        return out;
+    auto totalIndex = [&t](const QString &field) {
+        for (int i = 0; i < t.fields.size(); ++i) {
+            if (field.compare(t.fields[i], Qt::CaseInsensitive) == 0)
+                return i;
+        }
+        return -1;
+    };
+    // By a currency field, a line per currency of the rows written when they are several;
+    // a multi-currency column has a number column per currency already.
+    std::vector<int> currencies;
+    qint64 rows = t.sums(-1, Selected).rows;
+    if (t.byRowCurrency()) {
+        rows = 0;
+        for (int g : t.lineCurrencies()) {
+            if (t.sums(g, Selected).rows > 0)
+                currencies.push_back(g);
+            rows += t.sums(g, Selected).rows;
+        }
+    }
+    const bool perCurrency = currencies.size() > 1;
+    int countColumn = 0; // the first column without a total
+    while (countColumn < columns.size() - 1 && totalIndex(columns[countColumn].field) >= 0)
+        ++countColumn;
+    for (int line = 0; line < (perCurrency ? int(currencies.size()) : 1); ++line) {
+        const int group = currencies.empty() ? -2 : currencies[std::size_t(line)];
+        QList<plat::Variant> cells(columns.size());
+        for (int k = 0; k < columns.size(); ++k) {
+            const int i = totalIndex(columns[k].field);
+            if (i < 0)
+                continue;
+            int g = -1;
+            if (t.isSplit(i)) {
+                g = t.groupIndex(columns[k].currency);
+                if (perCurrency && g != group)
+                    continue;
+            } else if (t.byRowCurrency()) {
+                g = group;
+            }
+            cells[k] = g == -2 ? Total().value() : t.sums(g, Selected).byField[std::size_t(i)].value();
+        }
+        if (!columns[countColumn].field.isEmpty() && totalIndex(columns[countColumn].field) < 0)
+            cells[countColumn] = perCurrency ? plat::Variant(u"%1 共 %L2 条"_qs.arg(t.currency(group)).arg(t.sums(group, Selected).rows))
+                                             : plat::Variant(u"共 %L1 条"_qs.arg(rows));
+        out.append(cells);
+    }
+    return out;
 }
 
 } // namespace duredoz

@@ -41,6 +41,10 @@ private:
     QList<int> m_columns;
 };
 
+// Currency codes in the order operators read totals: CNY first, then alphabetically, an
+// empty code last.
+bool currencyBefore(const QString &a, const QString &b);
+
 // Blanks as the platform trims them: every character up to U+0020.
 QString trimBlanks(const QString &s);
 

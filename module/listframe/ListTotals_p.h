@@ -32,10 +32,6 @@ class TBaseListFrame;
 
 namespace listframe {
 
-// Currency codes in the order operators read totals: CNY first, then alphabetically, an
-// empty code last.
-bool currencyBefore(const QString &a, const QString &b);
-
 // The exact sum of doubles as non-overlapping partials (Shewchuk's), rounded once when read.
 class ExactSum {
 public:
@@ -136,6 +132,12 @@ public:
     std::vector<int> lineCurrencies() const;
     bool byRowCurrency() const { return currencyRead >= 0; }
     const QString &currency(int group) const { return currencies[std::size_t(group)]; }
+    // The group of a currency code; -2 when no row has it.
+    int groupIndex(const QString &code) const
+    {
+        const qsizetype g = currencies.indexOf(code);
+        return g < 0 ? -2 : int(g);
+    }
     // The sums of a currency, or of the rows that name none (group -1), for all rows or the
     // selected ones.
     const Sums &sums(int group, bool ofSelected) const;

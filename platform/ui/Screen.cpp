@@ -2,6 +2,7 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QMimeData>
 #include <QScreen>
 #include <QWidget>
 
@@ -74,6 +75,20 @@ void Clipboard::setText(const QString &text)
 QString Clipboard::text()
 {
     return QGuiApplication::clipboard()->text();
+}
+
+void Clipboard::setTextAndHtml(const QString &text, const QString &html)
+{
+    auto *data = new QMimeData;
+    data->setText(text);
+    data->setHtml(html);
+    QGuiApplication::clipboard()->setMimeData(data); // the clipboard owns it
+}
+
+QString Clipboard::html()
+{
+    const QMimeData *data = QGuiApplication::clipboard()->mimeData();
+    return data && data->hasHtml() ? data->html() : QString();
 }
 
 } // namespace plat

@@ -50,6 +50,9 @@ private:
 namespace Clipboard {
 void setText(const QString &text);
 QString text();
+// The same content twice: plain text, and HTML for programs that paste a table.
+void setTextAndHtml(const QString &text, const QString &html);
+QString html(); // empty when the clipboard holds none
 } // namespace Clipboard
 
 } // namespace plat

@@ -224,7 +224,8 @@ TEST_F(ExportTest, CancellingOrFailingLeavesTheFileAsItWas)
         const duredoz::TExportResult r = ExportList(TListSnapshot(*frame->DBGridEh1()), file(name), duredoz::ExportFormatFor(name));
         EXPECT_FALSE(r.ok) << name.toStdString();
         EXPECT_FALSE(r.cancelled);
-        EXPECT_FALSE(r.error.isEmpty());
+        // The file and the reason, in the operator's words.
+        EXPECT_EQ(r.error, u"无法写入文件“%1”：文件夹不存在"_qs.arg(QDir::toNativeSeparators(file(name))));
     }
 }
 

@@ -13,6 +13,7 @@
 
 #include <QFile>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTemporaryDir>
 
@@ -81,6 +82,11 @@ testsupport::ModalAnswerer::Step saveAs(const QString &path)
     return [path](QWidget *modal) {
         auto *dialog = qobject_cast<QFileDialog *>(modal);
         ASSERT_NE(dialog, nullptr);
+        // It says what each format keeps.
+        auto *note = dialog->findChild<QLabel *>(u"lblFormatNote"_qs);
+        ASSERT_NE(note, nullptr);
+        EXPECT_TRUE(note->text().contains(u"CSV 用电子表格打开时，代码可能丢失前导零"_qs)) << note->text().toStdString();
+        EXPECT_TRUE(note->text().contains(u"XLSX 保留代码的前导零"_qs));
         auto *name = dialog->findChild<QLineEdit *>(u"fileNameEdit"_qs);
         ASSERT_NE(name, nullptr);
         name->setText(path);
