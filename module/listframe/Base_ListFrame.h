@@ -220,6 +220,10 @@ public:
     void SetOnUndoNode(const TEditNodeEvent &e) { m_OnUndoNode = e; }
     TEditNodeEvent OnUnVerifyNode() const { return m_OnUnVerifyNode; }
     void SetOnUnVerifyNode(const TEditNodeEvent &e) { m_OnUnVerifyNode = e; }
+    // With verification on, records of a modification status are drawn in red; a window
+    // may give a status a colour of its own (none by default; an invalid colour forgets it).
+    QColor StatusFontColor(int Status) const { return m_StatusFontColors.value(Status); }
+    void SetStatusFontColor(int Status, const QColor &Color);
 
     // Keys. A key is the key field's value, a Variant array of the key fields' values in
     // order for several, or Null when there is nothing to read.
@@ -456,6 +460,7 @@ private:
     bool m_VerifyEnabled = false;
     TVerifyModes m_VerifyModes{vmUndo};
     TEditNodeEvent m_OnVerifyNode, m_OnUndoNode, m_OnUnVerifyNode;
+    QHash<int, QColor> m_StatusFontColors;
 
     std::unique_ptr<plat::StringList> FKeyFields;
     bool FUseRecordsetKey = false;

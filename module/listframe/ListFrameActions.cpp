@@ -272,9 +272,20 @@ void TBaseListFrame::DBGridEh1GetCellParams(QObject *Sender, plat::ColumnEh *Col
 
     AFont.setColor(plat::colorFromTColor(0));
     if (m_VerifyEnabled && isOpen(ds) && !ds->isEmpty()) {
-        if (const plat::Field *status = ds->findField(QStringLiteral("L_XGBZ")); status && status->asInteger() != 0)
-            AFont.setColor(plat::colorFromTColor(255));
+        if (const plat::Field *status = ds->findField(QStringLiteral("L_XGBZ")); status && status->asInteger() != 0) {
+            const auto own = m_StatusFontColors.constFind(int(status->asInteger()));
+            AFont.setColor(own != m_StatusFontColors.constEnd() ? *own : plat::colorFromTColor(255));
+        }
     }
+}
+
+void TBaseListFrame::SetStatusFontColor(int Status, const QColor &Color)
+{
+    if (Color.isValid())
+        m_StatusFontColors.insert(Status, Color);
+    else
+        m_StatusFontColors.remove(Status);
+    m_DBGridEh1->invalidate();
 }
 
 void TBaseListFrame::DBGridEh1KeyDown(QObject *Sender, int &Key, plat::ShiftState Shift)

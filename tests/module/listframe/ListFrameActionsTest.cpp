@@ -189,6 +189,13 @@ TEST_F(ShownFrameTest, VerificationColumnsAndActions)
         SCOPED_TRACE(recNo);
         EXPECT_EQ(cellColours(recNo, 0).second, colour);
     }
+    // A window's own colour for a status replaces the red of that status alone.
+    const QColor grey(128, 128, 128);
+    frame->SetStatusFontColor(2, grey);
+    EXPECT_EQ(cellColours(2, 0).second, grey);
+    EXPECT_EQ(cellColours(4, 0).second, red);
+    frame->SetStatusFontColor(2, QColor());
+    EXPECT_EQ(cellColours(2, 0).second, red);
 
     frame->SetVerifyModes({duredoz::vmUnVerify});
     EXPECT_EQ(visible(), std::tuple(true, false, true));
