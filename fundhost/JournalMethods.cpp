@@ -14,6 +14,8 @@
 #include <QDateTime>
 #include <QHash>
 
+#include <algorithm>
+
 namespace fundhost {
 
 namespace {
@@ -144,8 +146,17 @@ FundServices::Answer FundServices::listTransfers(const QString &param)
                                     .arg(visible));
     bind(q);
 
+    // 金额合计 also as numbers, one field per currency ("en_hj_CNY"), so that the list's
+    // totals and its export add them up; a transfer without that currency has Null.
+    QStringList currencies;
+    for (const auto &perTransfer : std::as_const(totals))
+        for (const auto &[currency, units] : perTransfer)
+            if (!currencies.contains(currency))
+                currencies.append(currency);
+    std::sort(currencies.begin(), currencies.end(), currencyBefore);
+
     using plat::FieldType;
-    plat::RowsetXmlWriter w({
+    QList<plat::FieldInfo> fields{
         field("l_id", FieldType::Int64, -1, false),
         field("L_XGBZ", FieldType::Int32, -1, false),
         field("d_ywrq", FieldType::DateTime),
@@ -166,11 +177,15 @@ FundServices::Answer FundServices::listTransfers(const QString &param)
         field("d_verify", FieldType::DateTime),
         field("VC_CXR", FieldType::Text, 40),
         field("d_undo", FieldType::DateTime),
-    });
+    };
+    for (const QString &currency : std::as_const(currencies))
+        fields.append({QStringLiteral("en_hj_") + currency, FieldType::Numeric, 19, 4});
+    plat::RowsetXmlWriter w(fields);
+    QList<plat::Variant> row;
     while (q.next()) {
         const qint64 id = q.value(0).toLongLong();
         const QChar state = stateOf(q.value(1));
-        const plat::Variant row[20] = {
+        row = {
             plat::Variant(id),
             plat::Variant(statusCode(state)),
             plat::Variant::dateTime(double(q.value(2).toLongLong())),
@@ -192,7 +207,12 @@ FundServices::Answer FundServices::listTransfers(const QString &param)
             textOrNull(q.value(16)),
             timeValue(q.value(17)),
         };
-        w.addRow(row, 20);
+        const QList<QPair<QString, qint64>> own = totals.value(id);
+        for (const QString &currency : std::as_const(currencies)) {
+            const auto it = std::find_if(own.begin(), own.end(), [&](const auto &t) { return t.first == currency; });
+            row.append(it == own.end() ? plat::Variant::null() : plat::Variant(amount(it->second)));
+        }
+        w.addRow(row);
     }
     return {w.finish(), {}};
 }

@@ -26,16 +26,19 @@ QString amountText(qint64 units)
     return text;
 }
 
+bool currencyBefore(const QString &a, const QString &b)
+{
+    static const QString home = QStringLiteral("CNY");
+    if ((a == home) != (b == home))
+        return a == home;
+    return a < b;
+}
+
 QString currencyTotalsText(QList<QPair<QString, qint64>> totals)
 {
     if (totals.size() == 1)
         return amountText(totals.constFirst().second);
-    const QString home = QStringLiteral("CNY");
-    std::sort(totals.begin(), totals.end(), [&home](const auto &a, const auto &b) {
-        if ((a.first == home) != (b.first == home))
-            return a.first == home;
-        return a.first < b.first;
-    });
+    std::sort(totals.begin(), totals.end(), [](const auto &a, const auto &b) { return currencyBefore(a.first, b.first); });
     QStringList parts;
     for (const auto &t : totals)
         parts << QStringLiteral("%1 %2").arg(t.first, amountText(t.second));

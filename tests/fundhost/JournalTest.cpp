@@ -4,6 +4,7 @@
 
 #include "FundhostFixture.h"
 
+#include <QMap>
 #include <QSqlQuery>
 
 namespace {
@@ -93,6 +94,45 @@ TEST_P(JournalTest, ListsTheUsersTransfersWithTheirLines)
     EXPECT_EQ(foreign.status, -1);
     EXPECT_TRUE(foreign.text.contains(QStringLiteral("无权"))) << foreign.text.toStdString();
     EXPECT_EQ(call(kLines, entryParam(id + 100)).status, -1);
+}
+
+TEST_P(JournalTest, AmountsOfSeveralCurrenciesAreListedAsNumbersPerCurrency)
+{
+    // ZH401 of set 4 holds CNY, HKD and USD securities; transferred into set 1.
+    const qint64 d = day();
+    ASSERT_EQ(call(QStringLiteral("CombiCC_record"), recordParam(4, QStringLiteral("ZH401"), d)).status, 0);
+    const CallResult r = call(QStringLiteral("CombiCC_ZC"), transferParam(4, QStringLiteral("ZH401"), 1, 2, d));
+    ASSERT_EQ(r.status, 0) << r.text.toStdString();
+    const qint64 id = scalar(QStringLiteral("SELECT MAX(l_id) FROM transfers")).toLongLong();
+    const qint64 cnyOnly = transfer(); // ZH101: CNY alone
+
+    // Per currency, the sum of the lines' values, as numbers beside the text.
+    const CallResult l = call(kLines, entryParam(id));
+    ASSERT_EQ(l.status, 0) << l.text.toStdString();
+    QMap<QString, plat::Decimal> byCurrency;
+    for (int row = 1; row <= l.rs->recordCount(); ++row)
+        byCurrency[l.rs->valueAt(row, l.rs->fieldIndex(u"vc_jsbz")).toString()] =
+            byCurrency.value(l.rs->valueAt(row, l.rs->fieldIndex(u"vc_jsbz")).toString())
+            + l.rs->valueAt(row, l.rs->fieldIndex(u"en_value")).toDecimal();
+    ASSERT_EQ(byCurrency.keys(), (QStringList{u"CNY"_qs, u"HKD"_qs, u"USD"_qs}));
+    const CallResult list = call(kList, journalParam(0, d, d));
+    ASSERT_EQ(list.status, 0) << list.text.toStdString();
+    const plat::RecordsetPtr &rs = list.rs;
+    const int first = rs->fieldIndex(u"en_hj_CNY");
+    ASSERT_GE(first, 0);
+    EXPECT_EQ(rs->fieldInfo(first + 1).name, u"en_hj_HKD"_qs);
+    EXPECT_EQ(rs->fieldInfo(first + 2).name, u"en_hj_USD"_qs);
+    for (int row = 1; row <= rs->recordCount(); ++row) {
+        const qint64 listed = rs->valueAt(row, rs->fieldIndex(u"l_id")).toInt64();
+        for (const QString &currency : byCurrency.keys()) {
+            const plat::Variant v = rs->valueAt(row, rs->fieldIndex(u"en_hj_"_qs + currency));
+            if (listed == id) {
+                EXPECT_EQ(v.toDecimal().rescaled(4), byCurrency[currency].rescaled(4)) << currency.toStdString();
+            } else if (listed == cnyOnly && currency != u"CNY") {
+                EXPECT_TRUE(v.isNull()) << "ZH101 has no " << currency.toStdString();
+            }
+        }
+    }
 }
 
 TEST_P(JournalTest, VerificationIsBySomeoneElseAndCanBeCancelled)
