@@ -19,9 +19,11 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QSplitter>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <functional>
 
 namespace fundhost::app {
 
@@ -47,8 +49,8 @@ const ColumnDef kJournalColumns[] = {
     {u"vc_zhmc", u"Width=96;Title=组合名称"},
     {u"vc_fund_zr", u"Width=150;Title=划入帐套"},
     {u"l_jgtype", u"Width=60;Title=价格模式"},
-    {u"l_lines", u"Width=44;Title=笔数", ColumnDef::Number},
-    {u"vc_hj", u"Width=170;Title=金额合计", ColumnDef::Number},
+    {u"l_lines", u"Width=56;Title=笔数", ColumnDef::Number},
+    {u"vc_hj", u"Width=190;Title=金额合计", ColumnDef::Number},
     {u"vc_zt", u"Width=60;Title=处理状态"},
 };
 const ColumnDef kJournalTimes[] = {
@@ -139,6 +141,16 @@ void formatAmounts(plat::DataSet *ds, const ColumnDef *begin, const ColumnDef *e
             if (plat::Field *f = ds->findField(QString::fromUtf16(c->field)))
                 f->setDisplayFormat(kAmountFormat);
 }
+
+QString dayText(double day)
+{
+    return plat::fromDayNumber(day).date().toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+// 金额合计 as numbers, a field per currency: what its totals and its export add up.
+const QString kTotalsPrefix = QStringLiteral("en_hj_");
+// The grey of a reversed transfer, which is done with: neither red nor the black of a live one.
+const QColor kReversedColor(128, 128, 128);
 
 // Brings a frame to the front when its grid takes the focus, so that F5, Enter and Ctrl+F
 // act on the list the operator is in.
@@ -253,6 +265,14 @@ JournalWindow::JournalWindow(QObject *owner) : plat::Form(owner)
     m_endDate->setDate(workDate);
     m_beginDate->setDate(workDate - 30);
 
+    // The lines follow the current transfer, once the operator stops moving through the list.
+    m_followLines = new QTimer(this);
+    m_followLines->setSingleShot(true);
+    m_followLines->setInterval(150);
+    connect(m_followLines, &QTimer::timeout, this, &JournalWindow::followCurrentTransfer);
+    connect(m_journalFrame->dsData(), &plat::DataSource::recordChanged, m_followLines, qOverload<>(&QTimer::start));
+    connect(m_journalFrame->dsData(), &plat::DataSource::dataChanged, m_followLines, qOverload<>(&QTimer::start));
+
     reloadJournal();
     m_journalFrame->bringToFront();
     // Every change of the filter lists again.
@@ -281,6 +301,11 @@ void JournalWindow::buildJournalFrame()
     // verified one has none.
     f->SetVerifyEnabled(true);
     addColumns(f, std::begin(kJournalTimes), std::end(kJournalTimes));
+    // The one who made the transfer, and the one who reversed it, by name as the verifier.
+    if (plat::ColumnEh *maker = f->FindColumn(QStringLiteral("VC_MAKER"), false))
+        maker->title()->setCaption(QStringLiteral("制单人"));
+    setCaptionsFrom(f, QStringLiteral("VC_CXR"), QStringLiteral("用户列表"));
+    f->SetStatusFontColor(Reversed, kReversedColor);
 
     f->SetOnRefresh(duredoz::TRefreshEvent(this, &JournalWindow::loadJournal));
     f->SetOnOpenNode(duredoz::TEditNodeEvent(this, &JournalWindow::openTransfer));
@@ -292,7 +317,9 @@ void JournalWindow::buildJournalFrame()
     f->acUnVerify()->setOnUpdate(plat::Action::Handler(this, &JournalWindow::updateUnVerify));
     f->acUndo()->setOnUpdate(plat::Action::Handler(this, &JournalWindow::updateUndo));
     f->DBGridEh1()->installEventFilter(new FrontOnFocus(f, this));
-    f->SetTotalFields(QStringLiteral("l_lines"));
+    // 金额合计 totals per currency, from its numbers.
+    f->SetCurrencyAmountFields(QStringLiteral("vc_hj"), kTotalsPrefix);
+    f->SetTotalFields(QStringLiteral("l_lines,vc_hj"));
     f->SetTotalsEnabled(true);
     f->SetColMoveEnabled(true);
     f->SetLayoutKey(QStringLiteral("JournalWindow/Journal"));
@@ -313,10 +340,17 @@ void JournalWindow::buildLinesFrame()
     f->SetOnRefresh(duredoz::TRefreshEvent(this, &JournalWindow::loadLines));
     f->DBGridEh1()->installEventFilter(new FrontOnFocus(f, this));
     f->SetTotalFields(QStringLiteral("EN_QUANTITY,en_ybcb,en_yblx,en_ybzyj,en_ybgzzz,en_value"));
+    f->SetTotalCurrencyField(QStringLiteral("vc_jsbz")); // amounts never add across currencies
     f->SetTotalsEnabled(true);
     f->SetColMoveEnabled(true);
     f->SetLayoutKey(QStringLiteral("JournalWindow/Lines"));
-    m_linesCaption->setText(QStringLiteral("调出明细：在上面的列表中双击或按 Enter 查看一笔调出的明细"));
+    showNoLines();
+}
+
+void JournalWindow::showNoLines()
+{
+    m_linesCaption->setText(QStringLiteral("调出明细：在上面的列表中选择一笔调出，查看其明细"));
+    m_linesFrame->SetExportTitle(QStringLiteral("调出明细"));
 }
 
 void JournalWindow::reloadJournal()
@@ -335,11 +369,21 @@ void JournalWindow::loadJournal(plat::DataSet *&dataSet)
     const plat::RecordsetPtr rs = callForRows(QString::fromUtf16(ListMethod), param, QStringLiteral("调出记录"));
     if (!rs)
         return; // the list keeps what it showed
+    const QString scope = QStringLiteral("%1，%2 至 %3")
+                              .arg(fundId == 0 ? QStringLiteral("全部账套") : m_accountSets->currentText(),
+                                   dayText(m_beginDate->date()), dayText(m_endDate->date()));
+    setCaption(QStringLiteral("调出记录 — %1").arg(scope));
+    m_journalFrame->SetExportTitle(QStringLiteral("调出记录：%1").arg(scope));
     m_states.clear();
     for (rs->moveFirst(); !rs->eof(); rs->moveNext())
         m_states.insert(rs->value(u"l_id").toInt64(), int(rs->value(u"L_XGBZ").toInt64()));
     m_journal->setRecordset(rs);
     formatAmounts(m_journal, std::begin(kJournalColumns), std::end(kJournalColumns));
+    for (int i = 0; i < m_journal->fieldCount(); ++i)
+        if (plat::Field *f = m_journal->field(i); f->fieldName().startsWith(kTotalsPrefix, Qt::CaseInsensitive))
+            f->setDisplayFormat(kAmountFormat);
+    if (plat::Field *f = m_journal->findField(QStringLiteral("l_lines")))
+        f->setDisplayFormat(QStringLiteral("#,##0"));
     dataSet = m_journal;
 }
 
@@ -366,8 +410,24 @@ bool JournalWindow::openTransfer(const plat::Variant &id)
         const QString day = m_journal->fieldByName(QStringLiteral("d_ywrq"))->displayText();
         what += QStringLiteral("（%1，%2）").arg(combi, day);
     }
-    m_linesCaption->setText(QStringLiteral("调出明细：%1，共 %2 笔").arg(what).arg(m_lines->active() ? m_lines->recordCount() : 0));
+    m_linesCaption->setText(QStringLiteral("调出明细：%1，共 %L2 笔").arg(what).arg(m_lines->active() ? m_lines->recordCount() : 0));
+    m_linesFrame->SetExportTitle(QStringLiteral("调出明细：%1").arg(what));
     return false;
+}
+
+void JournalWindow::followCurrentTransfer()
+{
+    const plat::Variant current = m_journalFrame->GetCurrentKey();
+    if (current.isNull()) {
+        if (!m_opened.isNull()) {
+            m_opened = plat::Variant::null();
+            m_lines->close();
+            showNoLines();
+        }
+        return;
+    }
+    if (current != m_opened || !m_lines->active())
+        openTransfer(current);
 }
 
 QList<qint64> JournalWindow::targets(const plat::Variant &first) const
@@ -425,9 +485,9 @@ bool JournalWindow::runOnTargets(const QString &method, const QString &caption, 
         if (!refusals.isEmpty())
             qxMsgBox(refusals.first(), caption, 48);
     } else if (!ids.isEmpty()) {
-        QString summary = QStringLiteral("%1 %2 笔调出：成功 %3 笔").arg(caption).arg(ids.size()).arg(done);
+        QString summary = QStringLiteral("%1 %L2 笔调出：成功 %L3 笔").arg(caption).arg(ids.size()).arg(done);
         if (!refusals.isEmpty())
-            summary += QStringLiteral("，未成功 %1 笔：\n").arg(refusals.size()) + refusals.join(u'\n');
+            summary += QStringLiteral("，未成功 %L1 笔：\n").arg(refusals.size()) + refusals.join(u'\n');
         else
             summary += QStringLiteral("。");
         qxMsgBox(summary, caption, refusals.isEmpty() ? 64 : 48);
@@ -447,13 +507,16 @@ bool JournalWindow::unVerifyTransfers(const plat::Variant &first)
 
 bool JournalWindow::undoTransfers(const plat::Variant &first)
 {
-    const QList<qint64> ids = targets(first);
+    QList<qint64> ids = targets(first);
     if (ids.isEmpty())
         return false;
+    // Latest first: a later transfer that booked onto an earlier one's receiving side is
+    // taken out before the earlier one, so a dependent pair reverses in one go.
+    std::sort(ids.begin(), ids.end(), std::greater<>());
     // Reversing books into two ledgers: ask first.
     const QString question = ids.size() == 1
         ? QStringLiteral("撤销调出 %1？两边账套的持仓将恢复到调出之前。").arg(ids.first())
-        : QStringLiteral("撤销所选的 %1 笔调出？两边账套的持仓将恢复到调出之前。").arg(ids.size());
+        : QStringLiteral("撤销所选的 %L1 笔调出？两边账套的持仓将恢复到调出之前。").arg(ids.size());
     if (qxMsgBox(question, QStringLiteral("撤销调出"), 4 | 32 | 256) != plat::idYes)
         return false;
     return runOnTargets(QString::fromUtf16(UndoMethod), QStringLiteral("撤销调出"), ids);

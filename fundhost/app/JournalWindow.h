@@ -2,9 +2,11 @@
 // "调出记录": the transfer journal. A list frame lists the transfers of the chosen account
 // set and dates ("CombiZC_List"; F5 and every change of the filter reload it); opening a
 // transfer (Enter, a double click, 查看) shows its lines in a second frame
-// ("CombiZC_Lines"). 复核, 取消复核 and 撤销 act on every selected transfer, each in its
-// own transaction on the host's side, and end with one summary. Transfers not yet
-// verified (and reversed ones, which never were) are drawn red.
+// ("CombiZC_Lines"), and the lines follow the current transfer. 复核, 取消复核 and 撤销 act
+// on every selected transfer, each in its own transaction on the host's side (reversals
+// latest first), and end with one summary. Transfers not yet verified are drawn red,
+// reversed ones grey. Totals never add across currencies. The title names the account set
+// and the dates listed.
 //
 // A plat::Form owned by the application object, like the plug-in's windows. The frames,
 // data sets and filter controls are reachable so that the window can grow (totals,
@@ -18,6 +20,7 @@
 
 class QLabel;
 class QSplitter;
+class QTimer;
 class TqxComboBoxValue;
 
 namespace duredoz {
@@ -68,6 +71,9 @@ private:
     void loadLines(plat::DataSet *&dataSet);
     // OnOpenNode: the transfer's lines into the second frame.
     bool openTransfer(const plat::Variant &id);
+    // The lines of the journal's current transfer, none without one.
+    void followCurrentTransfer();
+    void showNoLines();
     // OnVerifyNode, OnUnVerifyNode, OnUndoNode: every selected transfer (or the one
     // given); true when one of them changed.
     bool verifyTransfers(const plat::Variant &first);
@@ -98,6 +104,7 @@ private:
     plat::DataSet *m_journal = nullptr;
     plat::DataSet *m_lines = nullptr;
 
+    QTimer *m_followLines = nullptr;
     plat::Variant m_opened;
     // The 状态 (L_XGBZ) of every listed transfer, by id.
     QHash<qint64, int> m_states;

@@ -67,7 +67,9 @@ FormCombiAdjustProc resolvePlugin(QString *error)
 MainWindow::MainWindow(FormCombiAdjustProc formCombiAdjust, const StatusInfo &status)
     : m_formCombiAdjust(formCombiAdjust)
 {
-    setWindowTitle(QStringLiteral("基金核算 — 参考主机"));
+    // Whose session this is, in every window list of the desktop.
+    const QString who = status.userName.isEmpty() ? status.userCode : status.userName;
+    setWindowTitle(who.isEmpty() ? QStringLiteral("基金核算 — 参考主机") : QStringLiteral("基金核算 — 参考主机 — %1").arg(who));
     // Room for an adjustment window (967 by 670) below the tool bar, within the screen.
     QSize size(1040, 800);
     if (const QScreen *s = screen())
@@ -97,6 +99,11 @@ MainWindow::MainWindow(FormCombiAdjustProc formCombiAdjust, const StatusInfo &st
     auto *quit = new QAction(style()->standardIcon(QStyle::SP_DialogCloseButton), QStringLiteral("退出(&X)"), this);
     quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     connect(quit, &QAction::triggered, this, &QWidget::close);
+
+    // The host's shortcuts work from any of its windows, not only from this one (a modal
+    // dialog still keeps them to itself).
+    for (QAction *a : {m_openAdjustment, m_openJournal, quit})
+        a->setShortcutContext(Qt::ApplicationShortcut);
 
     QMenu *business = menuBar()->addMenu(QStringLiteral("业务(&B)"));
     business->addAction(m_openAdjustment);

@@ -1,8 +1,8 @@
 #pragma once
 // The host's main window: a menu and a tool bar that open the plug-in's portfolio
 // adjustment window (each use another one) and the host's transfer journal (one window,
-// brought to the front when open), and a status bar naming the logged-in user, the books
-// and the business date. Both kinds are top-level windows owned by plat::Application; a
+// brought to the front when open), their shortcuts working from any of the host's windows,
+// a title and a status bar naming the logged-in user, the books and the business date. Both kinds are top-level windows owned by plat::Application; a
 // closed one is destroyed.
 
 #include "hostlibs/qxfa/QxfaExport.h"

@@ -8,6 +8,7 @@
 #include "tests/fundhost/FundhostFixture.h"
 
 #include "fundhost/app/JournalWindow.h"
+#include "fundhost/app/MainWindow.h"
 #include "fundhost/app/UserSettingsFile.h"
 #include "hostlibs/qxfa/BusinessService.h"
 #include "hostlibs/qxlib/TVariantList.h"
@@ -17,6 +18,7 @@
 #include "module/combi/Combizzzc.h"
 #include "module/listframe/Base_ListFrame.h"
 #include "platform/data/DataSet.h"
+#include "platform/data/DisplayFormat.h"
 #include "platform/ui/Action.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/DBGridEh.h"
@@ -162,15 +164,16 @@ protected:
         FAIL() << "no tool button for " << a->caption().toStdString();
     }
 
-    // Whether the frame draws the current record in red.
-    static bool drawnRed(JournalWindow *w)
+    // The colour the frame draws the current record's text in.
+    static QColor textColour(JournalWindow *w)
     {
         duredoz::TBaseListFrame *f = w->journalFrame();
         plat::Font font;
         QColor background;
         f->DBGridEh1GetCellParams(f->DBGridEh1(), f->FindColumn(QStringLiteral("vc_zhbm"), false), font, background, 0);
-        return font.color() == QColor(255, 0, 0);
+        return font.color();
     }
+    static bool drawnRed(JournalWindow *w) { return textColour(w) == QColor(255, 0, 0); }
 
     std::unique_ptr<qxfa::ServiceInstallation> m_installation;
 };
@@ -185,7 +188,7 @@ TEST_F(JournalWindowTest, ListSortViewVerifyCancelRefusedUndoAndUndo)
     ASSERT_EQ(rows(w), (QStringList{QStringLiteral("%1|1|ZH101|").arg(t101), QStringLiteral("%1|1|ZH102|").arg(t102)}));
     EXPECT_TRUE(drawnRed(w));
     duredoz::TBaseListFrame *frame = w->journalFrame();
-    for (const char *title : {"状态", "修改人", "复核人"})
+    for (const char *title : {"状态", "制单人", "复核人", "撤销人"})
         EXPECT_TRUE(std::ranges::any_of(frame->DBGridEh1()->visibleColumns(),
                                         [&](plat::ColumnEh *c) { return c->title()->caption() == QString::fromUtf8(title); }))
             << title;
@@ -254,7 +257,7 @@ TEST_F(JournalWindowTest, ListSortViewVerifyCancelRefusedUndoAndUndo)
     press(w, frame->acUndo());
     ASSERT_TRUE(answers.waitDone());
     EXPECT_EQ(rows(w).first(), QStringLiteral("%1|3|ZH101|").arg(t101));
-    EXPECT_TRUE(drawnRed(w));
+    EXPECT_EQ(textColour(w), QColor(128, 128, 128)) << "reversed: grey, done with";
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM holdings WHERE l_transfer = ?"), {t101}).toLongLong(), 0);
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM transfer_legs WHERE l_transfer = ?"), {t101}).toLongLong(), 0);
     // Its lines are still there to read.
@@ -399,4 +402,108 @@ TEST_F(JournalWindowTest, ListsCountTotalExportAndKeepTheirColumnsPerUser)
     EXPECT_EQ(kept->width(), designed + 100);
     again->journalFrame()->acDefaultColumns()->execute();
     EXPECT_EQ(kept->width(), designed);
+}
+
+// A journal an operator reads: totals that never add across currencies, the lines of the
+// current transfer, reversed transfers grey with who reversed them, a dependent pair
+// reversed in one go, and the scope in the window's title.
+TEST_F(JournalWindowTest, MixedCurrenciesReadAsAJournal)
+{
+    // ZH401 of set 4 (CNY, HKD and USD) into set 1, and ZH101 of set 1 (CNY) into set 2.
+    ASSERT_EQ(call(*m_svc, QStringLiteral("CombiCC_record"), recordParam(4, QStringLiteral("ZH401"), day())).status, 0);
+    const CallResult zc = call(*m_svc, QStringLiteral("CombiCC_ZC"), transferParam(4, QStringLiteral("ZH401"), 1, 2, day()));
+    ASSERT_EQ(zc.status, 0) << zc.text.toStdString();
+    const qint64 mixed = scalar(QStringLiteral("SELECT MAX(l_id) FROM transfers")).toLongLong();
+    const qint64 cny = transfer(*m_svc, QStringLiteral("ZH101"));
+    JournalWindow *w = openWindow();
+    ASSERT_EQ(rows(w).size(), 2);
+    const QString dates = QStringLiteral("%1 至 %2")
+                              .arg(plat::fromDayNumber(double(day() - 3)).date().toString(QStringLiteral("yyyy-MM-dd")),
+                                   plat::fromDayNumber(double(day() + 3)).date().toString(QStringLiteral("yyyy-MM-dd")));
+    EXPECT_EQ(w->caption(), QStringLiteral("调出记录 — 全部账套，%1").arg(dates));
+
+    // 金额合计: a totals line per currency, CNY first; 笔数 and the count on the first.
+    duredoz::TBaseListFrame *journal = w->journalFrame();
+    auto footer = [](duredoz::TBaseListFrame *f, const char *field, int row) {
+        return f->FindColumn(QString::fromLatin1(field), false)->footerText(row);
+    };
+    // The count, under whichever column has room for it.
+    auto count = [](duredoz::TBaseListFrame *f, int row) {
+        for (const plat::ColumnEh *c : f->DBGridEh1()->visibleColumns())
+            if (c->footerText(row).endsWith(u" 条"))
+                return c->footerText(row);
+        return QString();
+    };
+    const QString cnyTotal = scalar(QStringLiteral(
+        "SELECT SUM(l.en_value) FROM transfer_lines l JOIN securities s ON s.l_id = l.l_security WHERE s.vc_jsbz = 'CNY'")).toString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return footer(journal, "vc_hj", 0).startsWith(u"CNY "); }, 2000)) << footer(journal, "vc_hj", 0).toStdString();
+    EXPECT_EQ(footer(journal, "vc_hj", 0), u"CNY "_qs + plat::formatNumber(plat::Variant(plat::Decimal(cnyTotal.toLongLong(), 4)), u",##0.00"_qs));
+    EXPECT_TRUE(footer(journal, "vc_hj", 1).startsWith(u"HKD "));
+    EXPECT_TRUE(footer(journal, "vc_hj", 2).startsWith(u"USD "));
+    EXPECT_EQ(count(journal, 0), QStringLiteral("共 2 条"));
+    EXPECT_FALSE(footer(journal, "l_lines", 0).isEmpty());
+    EXPECT_TRUE(footer(journal, "l_lines", 1).isEmpty());
+
+    // The lines follow the current transfer, without Enter; theirs total per currency too.
+    ASSERT_NO_FATAL_FAILURE(select(w, mixed));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w->openedTransfer().toInt64() == mixed; }, 2000));
+    duredoz::TBaseListFrame *lines = w->linesFrame();
+    EXPECT_EQ(lines->ExportTitle(), QStringLiteral("调出明细：调出 %1（ZH401，%2）").arg(mixed).arg(
+                                        plat::fromDayNumber(double(day())).date().toString(QStringLiteral("yyyy-MM-dd"))));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return count(lines, 2).startsWith(u"USD 共 "); }, 2000)) << count(lines, 0).toStdString();
+    EXPECT_TRUE(count(lines, 0).startsWith(u"CNY 共 "));
+    EXPECT_TRUE(count(lines, 1).startsWith(u"HKD 共 "));
+    lines->FindColumn(QStringLiteral("en_ybcb"), false)->setWidth(40); // too narrow for the cost
+    snapshot(w, QStringLiteral("journal-mixed-currencies"));
+    lines->FindColumn(QStringLiteral("en_ybcb"), false)->setWidth(100);
+    ASSERT_NO_FATAL_FAILURE(select(w, cny));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w->openedTransfer().toInt64() == cny; }, 2000));
+
+    // ZH101 on from set 2 into set 3: both ticked and reversed latest first, in one go.
+    ASSERT_EQ(call(*m_svc, QStringLiteral("CombiCC_record"), recordParam(2, QStringLiteral("ZH101"), day())).status, 0);
+    ASSERT_EQ(call(*m_svc, QStringLiteral("CombiCC_ZC"), transferParam(2, QStringLiteral("ZH101"), 3, 2, day())).status, 0);
+    const qint64 onward = scalar(QStringLiteral("SELECT MAX(l_id) FROM transfers")).toLongLong();
+    QTest::keyClick(journal->DBGridEh1(), Qt::Key_F5);
+    ASSERT_NO_FATAL_FAILURE(select(w, cny));
+    ASSERT_NO_FATAL_FAILURE(select(w, onward, Qt::ControlModifier));
+    testsupport::ModalAnswerer answers;
+    answers.answerMessage(plat::idYes).answerMessage(plat::idOk);
+    press(w, journal->acUndo());
+    ASSERT_TRUE(answers.waitDone());
+    ASSERT_EQ(messages(answers).size(), 2);
+    EXPECT_TRUE(messages(answers)[1].contains(QStringLiteral("成功 2 笔"))) << messages(answers)[1].toStdString();
+    const QStringList listed = rows(w);
+    EXPECT_TRUE(listed.contains(QStringLiteral("%1|3|ZH101|").arg(cny))) << listed.join(u' ').toStdString();
+    EXPECT_TRUE(listed.contains(QStringLiteral("%1|3|ZH101|").arg(onward))) << listed.join(u' ').toStdString();
+
+    // Grey, and 撤销人 by name as 复核人 is.
+    ASSERT_NO_FATAL_FAILURE(select(w, cny));
+    EXPECT_EQ(textColour(w), QColor(128, 128, 128));
+    EXPECT_EQ(journal->FindColumn(QStringLiteral("VC_CXR"), false)->displayText(), m_svc->userName());
+}
+
+TEST_F(JournalWindowTest, TheHostsShortcutsWorkFromAnyOfItsWindowsAndTheTitleNamesTheUser)
+{
+    fundhost::app::StatusInfo status;
+    status.userCode = QStringLiteral("zhangsan");
+    status.userName = QStringLiteral("张三");
+    auto *main = new fundhost::app::MainWindow(nullptr, status);
+    plat::Application::instance()->adopt(main);
+    main->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(main));
+    EXPECT_EQ(main->windowTitle(), QStringLiteral("基金核算 — 参考主机 — 张三"));
+
+    // Ctrl+J from an adjustment window opens the journal; from the journal it stays one.
+    auto *adjust = new duredoz::TCombiAdjustForm(plat::Application::instance());
+    adjust->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(adjust));
+    QTest::keyClick(adjust->CombiBlFrame->DBGridEh1(), Qt::Key_J, Qt::ControlModifier);
+    auto *journal = qobject_cast<JournalWindow *>(main->lastOpened());
+    ASSERT_NE(journal, nullptr);
+    EXPECT_TRUE(journal->isVisible());
+    QTest::keyClick(journal->journalFrame()->DBGridEh1(), Qt::Key_J, Qt::ControlModifier);
+    EXPECT_EQ(main->lastOpened(), journal);
+    const int journals = int(std::ranges::count_if(plat::Application::instance()->ownedWindows(),
+                                                   [](QWidget *x) { return qobject_cast<JournalWindow *>(x) != nullptr; }));
+    EXPECT_EQ(journals, 1);
 }
