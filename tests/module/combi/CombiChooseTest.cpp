@@ -8,6 +8,7 @@
 #include "platform/ui/DatePicker.h"
 #include "platform/ui/ToolBar.h"
 
+#include <QApplication>
 #include <QTest>
 
 using namespace combitest;
@@ -140,6 +141,28 @@ TEST_F(CombiChooseTest, OkWithoutAPortfolioSaysSoAndStaysOpen)
     EXPECT_EQ(messages(answers), (QStringList{refusal, refusal, refusal}));
     EXPECT_EQ(duredoz::ChosenPortNode, nullptr);
     EXPECT_TRUE(service.calls[0].param.contains(u"FundID=\"2\""));
+}
+
+TEST_F(CombiChooseTest, EnterInTheTreePressesNothingEnterOnTheFocusedOkChooses)
+{
+    testsupport::ModalAnswerer answers;
+    bool openAfterTreeEnter = false;
+    answers.run([&](QWidget *w) {
+        auto *f = qobject_cast<TCombiChooseForm *>(w);
+        ASSERT_NE(f, nullptr);
+        f->tvCombi->setSelectedNode(findNode(f, QStringLiteral("A01")));
+        f->tvCombi->setFocus();
+        QTest::keyClick(f->tvCombi, Qt::Key_Return);
+        openAfterTreeEnter = f->isVisible();
+        QTest::keyClick(f->tvCombi, Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(), f->btnBtnOk);
+        QTest::keyClick(f->btnBtnOk, Qt::Key_Return);
+    });
+    TqxPortNode *chosen = duredoz::ChoosePortfolio(1);
+    EXPECT_TRUE(answers.waitDone());
+    EXPECT_TRUE(openAfterTreeEnter);
+    ASSERT_NE(chosen, nullptr);
+    EXPECT_EQ(chosen->FCode, u"A01");
 }
 
 TEST_F(CombiChooseTest, FailedAccountListOpensAnEmptyTree)

@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QTest>
 
 using namespace combitest;
 using duredoz::TCombizzzcForm;
@@ -304,4 +305,29 @@ TEST_F(CombizzzcTest, UnusableModuleInformationIsReportedAndTheDialogStillOpens)
     EXPECT_FALSE(answers.seen()[0].text.isEmpty());
     EXPECT_EQ(receivers, 0);
     EXPECT_TRUE(service.calls.isEmpty());
+}
+
+// The operator's keys: Enter in a combo box presses no button (the dialog has no default
+// one); Tab onto "确定" and Enter sends the transfer; Enter on the focused "取消" closes.
+TEST_F(CombizzzcTest, EnterPressesTheFocusedButtonOnly)
+{
+    testsupport::ModalAnswerer answers;
+    int sentByComboEnter = -1, sentByButtonEnter = -1;
+    answers.run(onDialog([&](TCombizzzcForm *d) {
+        d->cbbms->SetItemIndex(1);
+        d->cbbms->setFocus();
+        QTest::keyClick(d->cbbms, Qt::Key_Return);
+        sentByComboEnter = int(service.callsOf(kTransfer).size());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab); // from the last field round to 确定
+        ASSERT_EQ(QApplication::focusWidget(), d->btn1);
+        QTest::keyClick(d->btn1, Qt::Key_Enter, Qt::KeypadModifier);
+        sentByButtonEnter = int(service.callsOf(kTransfer).size());
+        d->btn2->setFocus();
+        QTest::keyClick(d->btn2, Qt::Key_Return);
+    }));
+    EXPECT_FALSE(duredoz::TransferHoldings(node, march25At18()));
+    EXPECT_TRUE(answers.waitDone());
+    EXPECT_EQ(sentByComboEnter, 0);
+    EXPECT_EQ(sentByButtonEnter, 1);
+    EXPECT_TRUE(plat::Application::instance()->ownedWindows().isEmpty()) << "取消 closed it";
 }

@@ -273,3 +273,35 @@ TEST_F(FindTest, AnswersAsTheStraightforwardSearch)
         }
     }
 }
+
+TEST_F(FindTest, TheDefaultFindButtonTakesEnterFromAnywhereTheFocusedCancelItsOwn)
+{
+    ds->setRecNo(1);
+    QList<int> reached;
+    bool openAfterCancelFocused = true;
+    testsupport::ModalAnswerer answers;
+    answers.run([&](QWidget *modal) {
+        auto *box = modal->findChild<TqxComboBoxValue *>();
+        auto *edit = modal->findChild<QLineEdit *>();
+        ASSERT_TRUE(box && edit);
+        edit->setText(u"eta"_qs);
+        QTest::keyClick(edit, Qt::Key_Return); // Beta
+        reached << ds->recNo();
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_Enter, Qt::KeypadModifier); // beta
+        reached << ds->recNo();
+        plat::Button *cancel = nullptr;
+        for (plat::Button *b : modal->findChildren<plat::Button *>())
+            if (b->text() == u"取消")
+                cancel = b;
+        ASSERT_NE(cancel, nullptr);
+        cancel->setFocus();
+        QTest::keyClick(cancel, Qt::Key_Return);
+        openAfterCancelFocused = modal->isVisible();
+    });
+    frame->acFind()->execute();
+    ASSERT_TRUE(answers.waitDone());
+    EXPECT_EQ(reached, (QList<int>{2, 4}));
+    EXPECT_FALSE(openAfterCancelFocused);
+    EXPECT_EQ(ds->recNo(), 4);
+}
