@@ -171,7 +171,8 @@ TEST_F(FundhostApp, OpensTheJournalUnderXvfb)
 
     ASSERT_TRUE(r.finished) << r.err.toStdString();
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
-    EXPECT_TRUE(r.err.contains(QStringLiteral("“调出记录”的截图"))) << r.err.toStdString();
+    // Its title names what it lists.
+    EXPECT_TRUE(r.err.contains(QStringLiteral("“调出记录 — 全部账套，"))) << r.err.toStdString();
     expectSanePicture(png);
     // The window itself, not a message box captioned like it.
     EXPECT_GT(QImage(png).width(), 700);
@@ -188,7 +189,7 @@ TEST_F(FundhostApp, WritesDefaultIniAndShowsMainWindow)
 
     ASSERT_TRUE(r.finished) << r.err.toStdString();
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
-    EXPECT_TRUE(r.err.contains(QStringLiteral("“基金核算 — 参考主机”"))) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("“基金核算 — 参考主机 — 系统管理员”"))) << r.err.toStdString() << " names the user";
     expectSanePicture(png);
     QFile f(ini);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
