@@ -368,7 +368,7 @@ public:
     void SetCurrencyAmountFields(const QString &Field, const QString &Prefix);
     QString CurrencyAmountPrefix(const QString &Field) const;
     // Every column's prefix as "field=prefix;…", for telling when they changed.
-    QString CurrencyAmountFields() const;
+    QString CurrencyAmountFields() const { return m_CurrencyAmountsText; }
     // The operator drags titles to move columns (not the frozen ones, nor the selection
     // column, which stays first).
     bool ColMoveEnabled() const;
@@ -446,6 +446,7 @@ private:
     listframe::TListTotals *FTotals = nullptr; // while the totals row is on; a child of the frame
     QString m_TotalCurrencyField;
     QHash<QString, QString> m_CurrencyAmounts; // a column's field, case-folded: its numbers' prefix
+    QString m_CurrencyAmountsText;
 
     QString m_ID;
     bool m_SortEnabled = false;

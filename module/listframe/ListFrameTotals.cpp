@@ -245,6 +245,12 @@ void TBaseListFrame::SetCurrencyAmountFields(const QString &Field, const QString
         m_CurrencyAmounts.remove(key);
     else
         m_CurrencyAmounts.insert(key, Prefix.trimmed());
+    // Read whenever the totals check what they were summed over: kept as text.
+    QStringList pairs;
+    for (auto it = m_CurrencyAmounts.cbegin(); it != m_CurrencyAmounts.cend(); ++it)
+        pairs << it.key() + u'=' + it.value();
+    pairs.sort();
+    m_CurrencyAmountsText = pairs.join(u';');
     if (FTotals)
         UpdateTotals();
 }
@@ -252,15 +258,6 @@ void TBaseListFrame::SetCurrencyAmountFields(const QString &Field, const QString
 QString TBaseListFrame::CurrencyAmountPrefix(const QString &Field) const
 {
     return m_CurrencyAmounts.value(Field.trimmed().toCaseFolded());
-}
-
-QString TBaseListFrame::CurrencyAmountFields() const
-{
-    QStringList pairs;
-    for (auto it = m_CurrencyAmounts.cbegin(); it != m_CurrencyAmounts.cend(); ++it)
-        pairs << it.key() + u'=' + it.value();
-    pairs.sort();
-    return pairs.join(u';');
 }
 
 void TBaseListFrame::TotalsKeySelected(const plat::Variant &Key, bool Selected)
