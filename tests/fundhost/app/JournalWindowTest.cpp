@@ -25,6 +25,7 @@
 #include "platform/ui/DatePicker.h"
 #include "platform/ui/ToolBar.h"
 #include "platform/ui/UserSettings.h"
+#include "tests/module/listframe/XlsxReadBack.h"
 #include "tests/support/ModalAnswerer.h"
 
 #include <QDir>
@@ -458,6 +459,24 @@ TEST_F(JournalWindowTest, MixedCurrenciesReadAsAJournal)
     lines->FindColumn(QStringLiteral("en_ybcb"), false)->setWidth(100);
     ASSERT_NO_FATAL_FAILURE(select(w, cny));
     ASSERT_TRUE(QTest::qWaitFor([&] { return w->openedTransfer().toInt64() == cny; }, 2000));
+
+    // Exported, 金额合计 is a number column per currency, added up under the rows.
+    QTemporaryDir dir;
+    const QString book = dir.filePath(QStringLiteral("journal.xlsx"));
+    ASSERT_TRUE(journal->ExportToFile(book, false).ok);
+    const lftest::XlsxBook read = lftest::readXlsx(book);
+    ASSERT_TRUE(read.ok) << read.error.toStdString();
+    const lftest::XlsxSheet &sheet = read.sheets[0];
+    EXPECT_EQ(sheet.cell(u"A1"_qs).text, QStringLiteral("调出记录：全部账套，%1").arg(dates));
+    QString cnyColumn;
+    for (auto it = sheet.cells.cbegin(); it != sheet.cells.cend(); ++it)
+        if (it.value().text == u"金额合计 CNY")
+            cnyColumn = it.key().chopped(1);
+    ASSERT_FALSE(cnyColumn.isEmpty());
+    const lftest::XlsxCell total = sheet.cell(cnyColumn + u"5"_qs); // titles, two rows, totals
+    EXPECT_EQ(total.type, lftest::XlsxCell::Number);
+    EXPECT_EQ(plat::Decimal::fromString(total.text)->rescaled(4).units(), cnyTotal.toLongLong());
+    EXPECT_TRUE(total.bold);
 
     // ZH101 on from set 2 into set 3: both ticked and reversed latest first, in one go.
     ASSERT_EQ(call(*m_svc, QStringLiteral("CombiCC_record"), recordParam(2, QStringLiteral("ZH101"), day())).status, 0);
