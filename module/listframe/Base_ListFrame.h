@@ -9,30 +9,36 @@
 // Every component belongs to the frame and dies with it. The accessors give the window the
 // components it configures (columns, fonts, visibility of actions and items, tool buttons).
 //
-// Members that hold a component or a published property are named m_ and its name; the
-// frame's own working state, which windows never configure, is named F… (FSelects).
+// This header is the frame's interface alone: its components, its working state and the
+// features it holds live in its private class (Base_ListFrame_p.h), so that windows embedding
+// the frame do not depend on its insides.
 //
-// The implementation is split by concern: Base_ListFrame.cpp (components, keys, reloading),
-// ListFrameColumnSpec.cpp, ListFrameActions.cpp (record actions, verification columns, cell
-// appearance, grid events), ListFrameSelect.cpp, ListFrameSort.cpp (sorting, column menu)
-// and ListFrameFind.cpp; ListFrame_p.h holds what they share. Features a window switches on
-// (export, copying rows) live in ListFrameFeatures.cpp and the units it names.
+// The frame's own work is split by concern: Base_ListFrame.cpp (components, keys, reloading,
+// the features' published surface), ListFrameColumnSpec.cpp, ListFrameActions.cpp (record
+// actions, verification columns, cell appearance, grid events), ListFrameSelect.cpp,
+// ListFrameSort.cpp (sorting, column menu) and ListFrameFind.cpp. The optional features
+// (totals, export, copying rows, the kept column layout, moving columns) are classes of their
+// own in features/, each behind TListFrameFeature; the frame forwards its published
+// properties for them to the feature and tells every feature of reloads, selection changes,
+// column descriptions and hiding in one place.
 
 #include "module/listframe/ListExport.h"
-#include "platform/data/StringList.h"
+#include "platform/data/StringList.h" // the columns' key and pick lists windows fill
 #include "platform/data/Variant.h"
 #include "platform/ui/DBGridEh.h"
 #include "platform/ui/Event.h"
 #include "platform/ui/Form.h"
 #include "platform/ui/Menu.h"
 
-#include <QHash>
+#include <QColor>
+#include <QList>
 #include <QString>
 
 #include <initializer_list>
 #include <memory>
 #include <vector>
 
+class QHideEvent;
 class QLineEdit;
 class TqxComboBoxValue;
 class TVariantList;
@@ -48,8 +54,9 @@ class Recordset;
 
 namespace duredoz {
 
+class TBaseListFramePrivate;
 namespace listframe {
-class TListTotals;
+class TListFrameFeature;
 }
 
 // The handler may replace the data set (or leave none); the frame binds what it leaves.
@@ -138,91 +145,91 @@ public:
     ~TBaseListFrame() override;
 
     // Components
-    plat::DBGridEh *DBGridEh1() const { return m_DBGridEh1; }
-    plat::DataSource *dsData() const { return m_dsData; }
-    plat::PopupMenu *PopupMenu1() const { return m_PopupMenu1; }
-    plat::ActionList *ActionList1() const { return m_ActionList1; }
-    plat::ImageList *ImageList() const { return m_ImageList; }
+    plat::DBGridEh *DBGridEh1() const;
+    plat::DataSource *dsData() const;
+    plat::PopupMenu *PopupMenu1() const;
+    plat::ActionList *ActionList1() const;
+    plat::ImageList *ImageList() const;
 
-    plat::Action *acAdd() const { return m_acAdd; }
-    plat::Action *acOpen() const { return m_acOpen; }
-    plat::Action *acEdit() const { return m_acEdit; }
-    plat::Action *acDel() const { return m_acDel; }
-    plat::Action *acUndo() const { return m_acUndo; }
-    plat::Action *acVerify() const { return m_acVerify; }
-    plat::Action *acUnVerify() const { return m_acUnVerify; }
-    plat::Action *acRefresh() const { return m_acRefresh; }
-    plat::Action *acFind() const { return m_acFind; }
-    plat::Action *acClose() const { return m_acClose; }
+    plat::Action *acAdd() const;
+    plat::Action *acOpen() const;
+    plat::Action *acEdit() const;
+    plat::Action *acDel() const;
+    plat::Action *acUndo() const;
+    plat::Action *acVerify() const;
+    plat::Action *acUnVerify() const;
+    plat::Action *acRefresh() const;
+    plat::Action *acFind() const;
+    plat::Action *acClose() const;
 
-    plat::MenuItem *NacOpen() const { return m_NacOpen; }
-    plat::MenuItem *NacVerify() const { return m_NacVerify; }
-    plat::MenuItem *NacUnVerify() const { return m_NacUnVerify; }
-    plat::MenuItem *Nac_Sep1() const { return m_Nac_Sep1; }
-    plat::MenuItem *NacAdd() const { return m_NacAdd; }
-    plat::MenuItem *NacEdit() const { return m_NacEdit; }
-    plat::MenuItem *NacDel() const { return m_NacDel; }
-    plat::MenuItem *NacUndo() const { return m_NacUndo; }
-    plat::MenuItem *Nac_Sep2() const { return m_Nac_Sep2; }
-    plat::MenuItem *NacRefresh() const { return m_NacRefresh; }
-    plat::MenuItem *NacFind() const { return m_NacFind; }
+    plat::MenuItem *NacOpen() const;
+    plat::MenuItem *NacVerify() const;
+    plat::MenuItem *NacUnVerify() const;
+    plat::MenuItem *Nac_Sep1() const;
+    plat::MenuItem *NacAdd() const;
+    plat::MenuItem *NacEdit() const;
+    plat::MenuItem *NacDel() const;
+    plat::MenuItem *NacUndo() const;
+    plat::MenuItem *Nac_Sep2() const;
+    plat::MenuItem *NacRefresh() const;
+    plat::MenuItem *NacFind() const;
     // The features' items, after NacFind: a separator, "复制选中行", "导出…", "恢复默认列".
     // They and their actions are made when a feature is first switched on (nullptr before).
-    plat::MenuItem *Nac_Sep3() const { return m_Nac_Sep3; }
-    plat::MenuItem *NacCopyRows() const { return m_NacCopyRows; }
-    plat::MenuItem *NacExport() const { return m_NacExport; }
-    plat::MenuItem *NacDefaultColumns() const { return m_NacDefaultColumns; }
-    plat::Action *acCopyRows() const { return m_acCopyRows; }
-    plat::Action *acExport() const { return m_acExport; }
-    plat::Action *acDefaultColumns() const { return m_acDefaultColumns; }
+    plat::MenuItem *Nac_Sep3() const;
+    plat::MenuItem *NacCopyRows() const;
+    plat::MenuItem *NacExport() const;
+    plat::MenuItem *NacDefaultColumns() const;
+    plat::Action *acCopyRows() const;
+    plat::Action *acExport() const;
+    plat::Action *acDefaultColumns() const;
 
     // Published properties, in declaration order.
-    QString ID() const { return m_ID; } // free text for the window
-    void SetID(const QString &v) { m_ID = v; }
-    bool SortEnabled() const { return m_SortEnabled; }
+    QString ID() const; // free text for the window
+    void SetID(const QString &v);
+    bool SortEnabled() const;
     void SetSortEnabled(bool v);
     // True while acFind has its execute handler; writing gives or takes the handler.
     bool FindEnabled() const;
     void SetFindEnabled(bool v);
-    bool ColVisibility() const { return m_ColVisibility; }
+    bool ColVisibility() const;
     void SetColVisibility(bool v);
     // True exactly while the selection list exists.
-    bool MultiSelect() const { return FSelects != nullptr; }
+    bool MultiSelect() const;
     virtual void SetMultiSelect(bool v);
-    bool MultiSelectEx() const { return m_MultiSelectEx; }
-    void SetMultiSelectEx(bool v) { m_MultiSelectEx = v; }
-    TCanSelectEvent OnCanSelect() const { return m_OnCanSelect; }
-    void SetOnCanSelect(const TCanSelectEvent &e) { m_OnCanSelect = e; }
-    TMultiSelectAction MultiSelectAction() const { return m_MultiSelectAction; }
-    void SetMultiSelectAction(const TMultiSelectAction &e) { m_MultiSelectAction = e; }
+    bool MultiSelectEx() const;
+    void SetMultiSelectEx(bool v);
+    TCanSelectEvent OnCanSelect() const;
+    void SetOnCanSelect(const TCanSelectEvent &e);
+    TMultiSelectAction MultiSelectAction() const;
+    void SetMultiSelectAction(const TMultiSelectAction &e);
     // The key field or fields: separated by ",", ";" or "|" (blanks also separate).
-    QString LookField() const { return m_LookField; }
+    QString LookField() const;
     void SetLookField(const QString &v);
-    TRefreshEvent OnRefresh() const { return m_OnRefresh; }
-    void SetOnRefresh(const TRefreshEvent &e) { m_OnRefresh = e; }
-    TAddNodeEvent OnAddNode() const { return m_OnAddNode; }
-    void SetOnAddNode(const TAddNodeEvent &e) { m_OnAddNode = e; }
-    TEditNodeEvent OnEditNode() const { return m_OnEditNode; }
-    void SetOnEditNode(const TEditNodeEvent &e) { m_OnEditNode = e; }
-    TEditNodeEvent OnDelNode() const { return m_OnDelNode; }
-    void SetOnDelNode(const TEditNodeEvent &e) { m_OnDelNode = e; }
+    TRefreshEvent OnRefresh() const;
+    void SetOnRefresh(const TRefreshEvent &e);
+    TAddNodeEvent OnAddNode() const;
+    void SetOnAddNode(const TAddNodeEvent &e);
+    TEditNodeEvent OnEditNode() const;
+    void SetOnEditNode(const TEditNodeEvent &e);
+    TEditNodeEvent OnDelNode() const;
+    void SetOnDelNode(const TEditNodeEvent &e);
     // Assigning a handler shows acOpen and Nac_Sep1 and makes NacOpen the default item
     // for good; clearing it later undoes none of that.
-    TEditNodeEvent OnOpenNode() const { return m_OnOpenNode; }
+    TEditNodeEvent OnOpenNode() const;
     void SetOnOpenNode(const TEditNodeEvent &e);
-    bool VerifyEnabled() const { return m_VerifyEnabled; }
+    bool VerifyEnabled() const;
     virtual void SetVerifyEnabled(bool v);
-    TVerifyModes VerifyModes() const { return m_VerifyModes; }
+    TVerifyModes VerifyModes() const;
     virtual void SetVerifyModes(const TVerifyModes &v);
-    TEditNodeEvent OnVerifyNode() const { return m_OnVerifyNode; }
-    void SetOnVerifyNode(const TEditNodeEvent &e) { m_OnVerifyNode = e; }
-    TEditNodeEvent OnUndoNode() const { return m_OnUndoNode; }
-    void SetOnUndoNode(const TEditNodeEvent &e) { m_OnUndoNode = e; }
-    TEditNodeEvent OnUnVerifyNode() const { return m_OnUnVerifyNode; }
-    void SetOnUnVerifyNode(const TEditNodeEvent &e) { m_OnUnVerifyNode = e; }
+    TEditNodeEvent OnVerifyNode() const;
+    void SetOnVerifyNode(const TEditNodeEvent &e);
+    TEditNodeEvent OnUndoNode() const;
+    void SetOnUndoNode(const TEditNodeEvent &e);
+    TEditNodeEvent OnUnVerifyNode() const;
+    void SetOnUnVerifyNode(const TEditNodeEvent &e);
     // With verification on, records of a modification status are drawn in red; a window
     // may give a status a colour of its own (none by default; an invalid colour forgets it).
-    QColor StatusFontColor(int Status) const { return m_StatusFontColors.value(Status); }
+    QColor StatusFontColor(int Status) const;
     void SetStatusFontColor(int Status, const QColor &Color);
 
     // Keys. A key is the key field's value, a Variant array of the key fields' values in
@@ -258,7 +265,7 @@ public:
     void SelectTitleClick(QObject *Sender, plat::ColumnEh *Column);
     void GridMouseDown(QObject *Sender, Qt::MouseButton Button, plat::ShiftState Shift, int X, int Y);
     // The selected keys in the order selected; nullptr while multi-selection is off.
-    const TVariantList *Selects() const { return FSelects.get(); }
+    const TVariantList *Selects() const;
 
     // Sorting by title click (while SortEnabled): the first click on a column sorts
     // ascending, further clicks reverse; the current record stays current.
@@ -306,6 +313,7 @@ public:
 
     // Features beyond the frame's own, each off until the window switches it on: while off,
     // its action and menu item stay hidden and the frame looks and behaves as without it.
+    // Each is a class of its own (features/); what follows forwards to it.
     // "导出…" (acExport, also for a window's tool bar): the list as shown to XLSX or CSV.
     bool ExportEnabled() const;
     void SetExportEnabled(bool v);
@@ -324,15 +332,15 @@ public:
     // The line above the titles of an XLSX export, naming the list and its scope
     // ("调出明细：调出 2（ZH102，2027-01-02）"; empty, the default: none); also the export's
     // file name (else the window's caption).
-    QString ExportTitle() const { return m_ExportTitle; }
-    void SetExportTitle(const QString &v) { m_ExportTitle = v; }
+    QString ExportTitle() const;
+    void SetExportTitle(const QString &v);
     // The column layout kept for the user under a key the window gives (empty: none):
     // widths, order, visibility and the sorting column, in the settings the host installs
     // (plat::UserSettings). Setting the key, after the window made its columns, takes their
     // layout as the window's own and restores the kept one; the frame keeps its layout
     // when it hides and when it dies. "恢复默认列" (acDefaultColumns) returns to the
     // window's own layout and forgets the kept one.
-    QString LayoutKey() const { return m_LayoutKey; }
+    QString LayoutKey() const;
     void SetLayoutKey(const QString &v);
     void StoreColumnLayout() const;
     void acDefaultColumnsExecute(QObject *Sender);
@@ -349,7 +357,7 @@ public:
     // again at the next reload.)
     bool TotalsEnabled() const;
     void SetTotalsEnabled(bool v);
-    QString TotalFields() const { return m_TotalFields; }
+    QString TotalFields() const;
     void SetTotalFields(const QString &v);
     void UpdateTotals();
     // The field naming each row's settlement currency ("vc_jsbz"; empty, the default: the
@@ -357,7 +365,7 @@ public:
     // for all rows ("CNY 共 N 条" and that currency's totals), CNY first and then
     // alphabetically, and as many for the selected rows; a list of one currency reads as
     // without it.
-    QString TotalCurrencyField() const { return m_TotalCurrencyField; }
+    QString TotalCurrencyField() const;
     void SetTotalCurrencyField(const QString &v);
     // A column whose text shows each row's amounts in several currencies ("CNY 1.00、USD
     // 2.00") names the numeric fields that carry them: Prefix followed by the currency
@@ -368,7 +376,7 @@ public:
     void SetCurrencyAmountFields(const QString &Field, const QString &Prefix);
     QString CurrencyAmountPrefix(const QString &Field) const;
     // Every column's prefix as "field=prefix;…", for telling when they changed.
-    QString CurrencyAmountFields() const { return m_CurrencyAmountsText; }
+    QString CurrencyAmountFields() const;
     // The operator drags titles to move columns (not the frozen ones, nor the selection
     // column, which stays first).
     bool ColMoveEnabled() const;
@@ -383,95 +391,45 @@ public:
     // data set's rows read from Rows, a clone in the same order).
     std::vector<int> SelectedPositions(const plat::Recordset &Rows) const;
 
+    // The features the frame holds, in registration order (features/ListFrameFeatures.cpp),
+    // and the one of a class (nullptr for none): a feature without properties of the frame's
+    // own is reached as Feature<TItsClass>().
+    const QList<listframe::TListFrameFeature *> &Features() const;
+    template <class F>
+    F *Feature() const
+    {
+        for (listframe::TListFrameFeature *f : Features()) {
+            if (auto *found = qobject_cast<F *>(f))
+                return found;
+        }
+        return nullptr;
+    }
+
+protected:
+    void hideEvent(QHideEvent *e) override;
+
 private:
+    friend class TBaseListFramePrivate;
+    friend class listframe::TListFrameFeature;
+
     // The key of the action concerned: the first selected key in multi-selection, else
     // the current record's key.
     plat::Variant ActionKey() const;
     void RunEditEvent(const TEditNodeEvent &event, bool reloadOnTrue);
-    // Locates Key by all key fields, texts without regard to case.
-    bool LocateKey(plat::DataSet *DataSet, const plat::Variant &Key) const;
     // Drops selected keys that are gone or refused; nothing while multi-selection is off.
     void ValidateSelection();
     // OnCanSelect's verdict on a key (true while it is unassigned).
     bool CanSelectKey(const plat::Variant &Key);
-    // The selection's changes, which keep FSelected in step with FSelects and tell the
-    // totals row of each key that enters or leaves it.
-    void AddSelected(const plat::Variant &Key);
-    void ClearSelected();
-    bool IsSelected(const plat::Variant &Key) const;
-    void TotalsKeySelected(const plat::Variant &Key, bool Selected);
-    void TotalsSelectionCleared();
-    // The key of the record set's row at a view position, and one field of it.
-    plat::Variant ReadKeyValueAt(const plat::Recordset &Recordset, int Position) const;
-    static plat::Variant ReadKeyValueAt(const plat::Recordset &Recordset, int Position, const QString &Field);
     // Appends every accepted key of the clone's rows from its current one while the
     // position is at most Last (all rows when Last is negative).
     void AppendAccepted(plat::DataSet *DataSet, plat::Recordset &Clone, int Last);
-    void ToggleKey(const plat::Variant &Key);
     bool IsSearchable(const plat::ColumnEh *Column) const;
     // The grid's per-column drawing event, after the grid's own drawing of the cell.
     void GridDrawColumnCell(QObject *Sender, const QRect &Rect, int DataCol, plat::ColumnEh *Column,
                             plat::GridDrawState State);
-    // The features' actions and items (ListFrameFeatures.cpp), hidden, once.
-    void CreateFeatures();
-    void UpdateFeatureItems();
-    void acFeatureUpdate(QObject *Sender);
-    // The totals rows of an export of Snapshot's columns: of the selected rows or of all.
-    QList<QList<plat::Variant>> ExportTotals(const TListSnapshot &Snapshot, bool Selected);
-    // The rows acCopyRows copies: record numbers in the list's order.
-    std::vector<int> RowsToCopy() const;
-    // Gives the data set a layout's sort now, or when it next opens.
-    void ApplyLayoutSort(const QString &Field, bool Descending, bool ClearWhenNone);
 
-    plat::DBGridEh *m_DBGridEh1 = nullptr;
-    plat::DataSource *m_dsData = nullptr;
-    plat::PopupMenu *m_PopupMenu1 = nullptr;
-    plat::ActionList *m_ActionList1 = nullptr;
-    plat::ImageList *m_ImageList = nullptr;
-    plat::Action *m_acAdd = nullptr, *m_acOpen = nullptr, *m_acEdit = nullptr, *m_acDel = nullptr,
-                 *m_acUndo = nullptr, *m_acVerify = nullptr, *m_acUnVerify = nullptr,
-                 *m_acRefresh = nullptr, *m_acFind = nullptr, *m_acClose = nullptr;
-    plat::MenuItem *m_NacOpen = nullptr, *m_NacVerify = nullptr, *m_NacUnVerify = nullptr,
-                   *m_Nac_Sep1 = nullptr, *m_NacAdd = nullptr, *m_NacEdit = nullptr,
-                   *m_NacDel = nullptr, *m_NacUndo = nullptr, *m_Nac_Sep2 = nullptr,
-                   *m_NacRefresh = nullptr, *m_NacFind = nullptr;
-    plat::Action *m_acCopyRows = nullptr, *m_acExport = nullptr, *m_acDefaultColumns = nullptr;
-    plat::MenuItem *m_Nac_Sep3 = nullptr, *m_NacCopyRows = nullptr, *m_NacExport = nullptr,
-                   *m_NacDefaultColumns = nullptr;
-    QString m_LayoutKey;
-    QString FDesignedLayout; // the window's own column layout
-    QString FPendingSort;    // a kept sort for the data set's next opening
-    QString m_TotalFields;
-    QString m_ExportTitle;
-    listframe::TListTotals *FTotals = nullptr; // while the totals row is on; a child of the frame
-    QString m_TotalCurrencyField;
-    QHash<QString, QString> m_CurrencyAmounts; // a column's field, case-folded: its numbers' prefix
-    QString m_CurrencyAmountsText;
-
-    QString m_ID;
-    bool m_SortEnabled = false;
-    bool m_ColVisibility = false;
-    bool m_MultiSelectEx = false;
-    TCanSelectEvent m_OnCanSelect;
-    TMultiSelectAction m_MultiSelectAction;
-    QString m_LookField;
-    TRefreshEvent m_OnRefresh;
-    TAddNodeEvent m_OnAddNode;
-    TEditNodeEvent m_OnEditNode, m_OnDelNode, m_OnOpenNode;
-    bool m_VerifyEnabled = false;
-    TVerifyModes m_VerifyModes{vmUndo};
-    TEditNodeEvent m_OnVerifyNode, m_OnUndoNode, m_OnUnVerifyNode;
-    QHash<int, QColor> m_StatusFontColors;
-
-    std::unique_ptr<plat::StringList> FKeyFields;
-    bool FUseRecordsetKey = false;
-    std::unique_ptr<TVariantList> FSelects;
-    // How often each selected key is in FSelects: "is it selected" without a scan.
-    QHash<plat::Variant, int> FSelected;
-    int FAnchorRecNo = -1;
-    plat::Event<void(QObject *Sender)> FOldPopup;
-    QString FFindColumn;
-    QString FFindText;
+    // Components, published values and working state (Base_ListFrame_p.h).
+    std::unique_ptr<TBaseListFramePrivate> d;
 };
 
 } // namespace duredoz

@@ -4,6 +4,7 @@
 
 #include "hostlibs/qxlib/TVariantList.h"
 #include "module/host/HostHelpers.h"
+#include "module/listframe/Base_ListFrame_p.h"
 #include "module/listframe/ListFrame_p.h"
 #include "platform/data/DataSet.h"
 #include "platform/ui/Action.h"
@@ -30,22 +31,22 @@ const QString UserDictionary = QStringLiteral("用户列表");
 
 void TBaseListFrame::SetOnOpenNode(const TEditNodeEvent &e)
 {
-    m_OnOpenNode = e;
-    if (m_OnOpenNode.assigned()) {
-        m_acOpen->setVisible(true);
-        m_Nac_Sep1->setVisible(true);
-        m_NacOpen->setDefault(true);
+    d->m_OnOpenNode = e;
+    if (d->m_OnOpenNode.assigned()) {
+        d->m_acOpen->setVisible(true);
+        d->m_Nac_Sep1->setVisible(true);
+        d->m_NacOpen->setDefault(true);
     }
 }
 
 void TBaseListFrame::SetVerifyEnabled(bool v)
 {
-    const bool effective = v && !m_VerifyModes.isEmpty();
-    if (effective == m_VerifyEnabled)
+    const bool effective = v && !d->m_VerifyModes.isEmpty();
+    if (effective == d->m_VerifyEnabled)
         return;
-    m_VerifyEnabled = effective;
-    plat::DBGridEh *grid = m_DBGridEh1;
-    if (m_VerifyEnabled) {
+    d->m_VerifyEnabled = effective;
+    plat::DBGridEh *grid = d->m_DBGridEh1;
+    if (d->m_VerifyEnabled) {
         plat::ColumnEh *status = FindColumn(StatusField, true);
         ApplyColumnSpec(status, u"Width=30;Title=状态;align=left;Index="_qs + (MultiSelect() ? u"1"_qs : u"0"_qs));
         status->keyList()->setCommaText(u"1,2,3"_qs);
@@ -67,24 +68,24 @@ void TBaseListFrame::SetVerifyEnabled(bool v)
         if (grid->frozenCols() > 0)
             grid->setFrozenCols(grid->frozenCols() - 1);
     }
-    m_acVerify->setVisible(m_VerifyEnabled);
-    m_acUndo->setVisible(m_VerifyEnabled && m_VerifyModes.contains(vmUndo));
-    m_acUnVerify->setVisible(m_VerifyEnabled && m_VerifyModes.contains(vmUnVerify));
+    d->m_acVerify->setVisible(d->m_VerifyEnabled);
+    d->m_acUndo->setVisible(d->m_VerifyEnabled && d->m_VerifyModes.contains(vmUndo));
+    d->m_acUnVerify->setVisible(d->m_VerifyEnabled && d->m_VerifyModes.contains(vmUnVerify));
 }
 
 void TBaseListFrame::SetVerifyModes(const TVerifyModes &v)
 {
-    if (v == m_VerifyModes)
+    if (v == d->m_VerifyModes)
         return;
-    m_VerifyModes = v;
-    if (!m_VerifyEnabled)
+    d->m_VerifyModes = v;
+    if (!d->m_VerifyEnabled)
         return;
     if (v.isEmpty()) {
         SetVerifyEnabled(false); // verification needs a mode
         return;
     }
-    m_acUndo->setVisible(v.contains(vmUndo));
-    m_acUnVerify->setVisible(v.contains(vmUnVerify));
+    d->m_acUndo->setVisible(v.contains(vmUndo));
+    d->m_acUnVerify->setVisible(v.contains(vmUnVerify));
 }
 
 // --- Actions ---------------------------------------------------------------------------
@@ -92,7 +93,7 @@ void TBaseListFrame::SetVerifyModes(const TVerifyModes &v)
 plat::Variant TBaseListFrame::ActionKey() const
 {
     if (MultiSelect())
-        return FSelects->Count() > 0 ? FSelects->Get(0) : plat::Variant::null();
+        return d->FSelects->Count() > 0 ? d->FSelects->Get(0) : plat::Variant::null();
     return GetCurrentKey();
 }
 
@@ -111,47 +112,47 @@ void TBaseListFrame::RunEditEvent(const TEditNodeEvent &event, bool reloadOnTrue
 void TBaseListFrame::acAddExecute(QObject *Sender)
 {
     Q_UNUSED(Sender);
-    if (!m_OnAddNode.assigned())
+    if (!d->m_OnAddNode.assigned())
         return;
     plat::Variant nodeId = plat::Variant::null();
-    if (m_OnAddNode(nodeId))
+    if (d->m_OnAddNode(nodeId))
         RefreshData(nodeId);
 }
 
 void TBaseListFrame::acOpenExecute(QObject *Sender)
 {
     Q_UNUSED(Sender);
-    RunEditEvent(m_OnOpenNode, false);
+    RunEditEvent(d->m_OnOpenNode, false);
 }
 
 void TBaseListFrame::acEditExecute(QObject *Sender)
 {
     Q_UNUSED(Sender);
-    RunEditEvent(m_OnEditNode, true);
+    RunEditEvent(d->m_OnEditNode, true);
 }
 
 void TBaseListFrame::acDelExecute(QObject *Sender)
 {
     Q_UNUSED(Sender);
-    RunEditEvent(m_OnDelNode, true);
+    RunEditEvent(d->m_OnDelNode, true);
 }
 
 void TBaseListFrame::acVerifyExecute(QObject *Sender)
 {
     Q_UNUSED(Sender);
-    RunEditEvent(m_OnVerifyNode, true);
+    RunEditEvent(d->m_OnVerifyNode, true);
 }
 
 void TBaseListFrame::acUndoExecute(QObject *Sender)
 {
     Q_UNUSED(Sender);
-    RunEditEvent(m_OnUndoNode, true);
+    RunEditEvent(d->m_OnUndoNode, true);
 }
 
 void TBaseListFrame::acUnVerifyExecute(QObject *Sender)
 {
     Q_UNUSED(Sender);
-    RunEditEvent(m_OnUnVerifyNode, true);
+    RunEditEvent(d->m_OnUnVerifyNode, true);
 }
 
 void TBaseListFrame::acRefreshExecute(QObject *Sender)
@@ -172,8 +173,8 @@ void TBaseListFrame::acSelectUpdate(QObject *Sender)
     auto *a = qobject_cast<plat::Action *>(Sender);
     if (!a)
         return;
-    const plat::DataSet *ds = m_dsData->dataSet();
-    a->setEnabled(hasRecords(ds) && a->onExecute().assigned() && (!MultiSelect() || FSelects->Count() > 0));
+    const plat::DataSet *ds = d->m_dsData->dataSet();
+    a->setEnabled(hasRecords(ds) && a->onExecute().assigned() && (!MultiSelect() || d->FSelects->Count() > 0));
 }
 
 // --- Grid events -----------------------------------------------------------------------
@@ -184,7 +185,7 @@ void TBaseListFrame::GridDrawColumnCell(QObject *Sender, const QRect &Rect, int 
     Q_UNUSED(Sender);
     Q_UNUSED(DataCol);
     Q_UNUSED(State);
-    plat::DBGridEh *grid = m_DBGridEh1;
+    plat::DBGridEh *grid = d->m_DBGridEh1;
     plat::Canvas *canvas = grid->canvas();
     if (!Column || !canvas->canPaint())
         return;
@@ -216,7 +217,7 @@ void TBaseListFrame::GridDrawColumnCell(QObject *Sender, const QRect &Rect, int 
         const auto [left, width] = span(r.left(), r.width());
         const auto [top, height] = span(r.top(), r.height());
         const QRect box(left, top, width, height);
-        const bool refused = Column->fieldName() == SelectField && MultiSelect() && m_OnCanSelect.assigned()
+        const bool refused = Column->fieldName() == SelectField && MultiSelect() && d->m_OnCanSelect.assigned()
                              && !CanSelectKey(GetCurrentKey());
         if (refused) {
             canvas->drawCheckBox(box, plat::CheckBoxState::Unchecked, false, grid->flat());
@@ -235,8 +236,8 @@ void TBaseListFrame::GridDrawColumnCell(QObject *Sender, const QRect &Rect, int 
 void TBaseListFrame::GridListDblClick(QObject *Sender)
 {
     Q_UNUSED(Sender);
-    const plat::GridCoord cell = m_DBGridEh1->mouseCoord(m_DBGridEh1->mapFromGlobal(QCursor::pos()));
-    if (cell.x < 0 || cell.y < m_DBGridEh1->titleOffset())
+    const plat::GridCoord cell = d->m_DBGridEh1->mouseCoord(d->m_DBGridEh1->mapFromGlobal(QCursor::pos()));
+    if (cell.x < 0 || cell.y < d->m_DBGridEh1->titleOffset())
         return;
     auto runDefault = [](plat::MenuItem *item, plat::Action *fallback) {
         if (!item->isDefault())
@@ -248,8 +249,8 @@ void TBaseListFrame::GridListDblClick(QObject *Sender)
         else
             fallback->execute();
     };
-    runDefault(m_NacEdit, m_acEdit);
-    runDefault(m_NacOpen, m_acOpen);
+    runDefault(d->m_NacEdit, d->m_acEdit);
+    runDefault(d->m_NacOpen, d->m_acOpen);
 }
 
 void TBaseListFrame::DBGridEh1GetCellParams(QObject *Sender, plat::ColumnEh *Column, plat::Font &AFont,
@@ -257,10 +258,10 @@ void TBaseListFrame::DBGridEh1GetCellParams(QObject *Sender, plat::ColumnEh *Col
 {
     Q_UNUSED(Sender);
     Q_UNUSED(Column);
-    plat::DataSet *ds = m_DBGridEh1->dataSet();
+    plat::DataSet *ds = d->m_DBGridEh1->dataSet();
     bool selected;
     if (MultiSelect())
-        selected = FSelects->Count() > 0 && IsSelected(GetCurrentKey());
+        selected = d->FSelects->Count() > 0 && d->isSelected(GetCurrentKey());
     else
         selected = (State & plat::gdSelected) && hasRecords(ds);
 
@@ -271,10 +272,10 @@ void TBaseListFrame::DBGridEh1GetCellParams(QObject *Sender, plat::ColumnEh *Col
         Background = plat::colorFromTColor(0xF0FFF5);
 
     AFont.setColor(plat::colorFromTColor(0));
-    if (m_VerifyEnabled && isOpen(ds) && !ds->isEmpty()) {
+    if (d->m_VerifyEnabled && isOpen(ds) && !ds->isEmpty()) {
         if (const plat::Field *status = ds->findField(QStringLiteral("L_XGBZ")); status && status->asInteger() != 0) {
-            const auto own = m_StatusFontColors.constFind(int(status->asInteger()));
-            AFont.setColor(own != m_StatusFontColors.constEnd() ? *own : plat::colorFromTColor(255));
+            const auto own = d->m_StatusFontColors.constFind(int(status->asInteger()));
+            AFont.setColor(own != d->m_StatusFontColors.constEnd() ? *own : plat::colorFromTColor(255));
         }
     }
 }
@@ -282,10 +283,10 @@ void TBaseListFrame::DBGridEh1GetCellParams(QObject *Sender, plat::ColumnEh *Col
 void TBaseListFrame::SetStatusFontColor(int Status, const QColor &Color)
 {
     if (Color.isValid())
-        m_StatusFontColors.insert(Status, Color);
+        d->m_StatusFontColors.insert(Status, Color);
     else
-        m_StatusFontColors.remove(Status);
-    m_DBGridEh1->invalidate();
+        d->m_StatusFontColors.remove(Status);
+    d->m_DBGridEh1->invalidate();
 }
 
 void TBaseListFrame::DBGridEh1KeyDown(QObject *Sender, int &Key, plat::ShiftState Shift)
@@ -294,7 +295,7 @@ void TBaseListFrame::DBGridEh1KeyDown(QObject *Sender, int &Key, plat::ShiftStat
     // The key stays unconsumed: the grid goes on to handle it.
     if (Key != Qt::Key_C || !(Shift & plat::ssCtrl))
         return;
-    plat::ColumnEh *column = m_DBGridEh1->selectedColumn();
+    plat::ColumnEh *column = d->m_DBGridEh1->selectedColumn();
     if (!column)
         return;
     if (Shift & plat::ssShift) {
@@ -303,7 +304,7 @@ void TBaseListFrame::DBGridEh1KeyDown(QObject *Sender, int &Key, plat::ShiftStat
     }
     // An empty list has no record to read: its text is empty, as the shown cells are.
     if (const plat::Field *f = column->field())
-        plat::Clipboard::setText(hasRecords(m_DBGridEh1->dataSet()) ? f->displayText() : QString());
+        plat::Clipboard::setText(hasRecords(d->m_DBGridEh1->dataSet()) ? f->displayText() : QString());
 }
 
 } // namespace duredoz

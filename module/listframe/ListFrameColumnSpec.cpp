@@ -1,6 +1,7 @@
 // Finding the frame's columns and configuring them from column descriptions.
 #include "module/listframe/Base_ListFrame.h"
 
+#include "module/listframe/Base_ListFrame_p.h"
 #include "module/listframe/ListFrameColumnSpec_p.h"
 #include "module/listframe/ListFrame_p.h"
 #include "platform/data/StringList.h"
@@ -116,7 +117,7 @@ QList<ColumnSpecItem> ParseColumnSpec(const QString &Spec)
 
 plat::ColumnEh *TBaseListFrame::FindColumn(const QString &FieldName, bool CanCreate) const
 {
-    plat::DBGridColumnsEh *columns = m_DBGridEh1->columns();
+    plat::DBGridColumnsEh *columns = d->m_DBGridEh1->columns();
     for (plat::ColumnEh *c : columns->list()) {
         if (c->fieldName().compare(FieldName, Qt::CaseInsensitive) == 0)
             return c;
@@ -154,7 +155,7 @@ void TBaseListFrame::ApplyColumnSpec(plat::ColumnEh *Column, const QString &Spec
             Column->setAutoFitColWidth(item.flag);
             break;
         case ColumnSpecItem::Index:
-            if (*item.number >= 0 && *item.number < m_DBGridEh1->columns()->count())
+            if (*item.number >= 0 && *item.number < d->m_DBGridEh1->columns()->count())
                 Column->setIndex(*item.number);
             break;
         }

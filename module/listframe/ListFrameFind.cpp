@@ -2,6 +2,7 @@
 #include "module/listframe/Base_ListFrame.h"
 
 #include "hostlibs/qxlib/TqxComboBoxValue.h"
+#include "module/listframe/Base_ListFrame_p.h"
 #include "module/listframe/ListFrame_p.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/Recordset.h"
@@ -296,13 +297,13 @@ void TqxFindDialog::FindClick(QObject *Sender)
 
 // --- Searching the list ----------------------------------------------------------------
 
-bool TBaseListFrame::FindEnabled() const { return m_acFind->onExecute().assigned(); }
+bool TBaseListFrame::FindEnabled() const { return d->m_acFind->onExecute().assigned(); }
 
 void TBaseListFrame::SetFindEnabled(bool v)
 {
     if (v == FindEnabled())
         return;
-    m_acFind->setOnExecute(v ? plat::Action::Handler(this, &TBaseListFrame::acFindExecute) : plat::Action::Handler());
+    d->m_acFind->setOnExecute(v ? plat::Action::Handler(this, &TBaseListFrame::acFindExecute) : plat::Action::Handler());
 }
 
 bool TBaseListFrame::IsSearchable(const plat::ColumnEh *Column) const
@@ -314,8 +315,8 @@ bool TBaseListFrame::IsSearchable(const plat::ColumnEh *Column) const
 void TBaseListFrame::acFindExecute(QObject *Sender)
 {
     Q_UNUSED(Sender);
-    const QList<plat::ColumnEh *> &columns = m_DBGridEh1->columns()->list();
-    if (!hasRecords(m_dsData->dataSet()) || columns.isEmpty())
+    const QList<plat::ColumnEh *> &columns = d->m_DBGridEh1->columns()->list();
+    if (!hasRecords(d->m_dsData->dataSet()) || columns.isEmpty())
         return;
     const std::unique_ptr<TqxFindDialog> dialog = std::make_unique<TqxFindDialog>(this);
     for (int i = 0; i < columns.size(); ++i) {
@@ -328,30 +329,30 @@ void TBaseListFrame::acFindExecute(QObject *Sender)
         scopes->Items().insert(0, u"<全部>"_qs);
     }
     // Text first: a remembered scope no longer offered empties the text again.
-    dialog->SetFindText(FFindText);
-    dialog->SetScope(FFindColumn);
+    dialog->SetFindText(d->FFindText);
+    dialog->SetScope(d->FFindColumn);
     dialog->OnFind = {this, &TBaseListFrame::DoFind};
     dialog->Execute();
 }
 
 void TBaseListFrame::DoFind(TqxFindDialog *Dialog)
 {
-    FFindColumn = Dialog->Scope();
-    FFindText = trimBlanks(Dialog->FindText());
+    d->FFindColumn = Dialog->Scope();
+    d->FFindText = trimBlanks(Dialog->FindText());
     bool isIndex = false;
-    int index = FFindColumn.toInt(&isIndex);
+    int index = d->FFindColumn.toInt(&isIndex);
     if (!isIndex)
         index = -1;
-    if (FFindText.isEmpty())
+    if (d->FFindText.isEmpty())
         return;
 
-    plat::DataSet *ds = m_dsData->dataSet();
+    plat::DataSet *ds = d->m_dsData->dataSet();
     if (!hasRecords(ds))
         return;
     std::vector<CellSearch> searched;
-    const QList<plat::ColumnEh *> &columns = m_DBGridEh1->columns()->list();
+    const QList<plat::ColumnEh *> &columns = d->m_DBGridEh1->columns()->list();
     auto add = [&](plat::ColumnEh *c) {
-        CellSearch s(*ds, c, FFindText);
+        CellSearch s(*ds, c, d->FFindText);
         if (!s.never())
             searched.push_back(std::move(s));
     };
@@ -375,7 +376,7 @@ void TBaseListFrame::acFindUpdate(QObject *Sender)
     auto *a = qobject_cast<plat::Action *>(Sender);
     if (!a)
         return;
-    a->setEnabled(hasRecords(m_dsData->dataSet()) && a->onExecute().assigned());
+    a->setEnabled(hasRecords(d->m_dsData->dataSet()) && a->onExecute().assigned());
 }
 
 } // namespace duredoz

@@ -2,6 +2,7 @@
 #include "module/listframe/Base_ListFrame.h"
 
 #include "hostlibs/qxlib/TVariantList.h"
+#include "module/listframe/Base_ListFrame_p.h"
 #include "module/listframe/ListFrame_p.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/Recordset.h"
@@ -19,10 +20,10 @@ void TBaseListFrame::SetMultiSelect(bool v)
 {
     if (v == MultiSelect())
         return;
-    FAnchorRecNo = -1;
-    plat::DBGridEh *grid = m_DBGridEh1;
+    d->FAnchorRecNo = -1;
+    plat::DBGridEh *grid = d->m_DBGridEh1;
     if (v) {
-        FSelects = std::make_unique<TVariantList>();
+        d->FSelects = std::make_unique<TVariantList>();
         plat::ColumnEh *column = FindColumn(SelectField, true);
         ApplyColumnSpec(column, u"Width=30;Title=选择;Checkbox=true;Index=0"_qs);
         column->onGetCellParams = {this, &TBaseListFrame::SelectCellParams};
@@ -34,10 +35,10 @@ void TBaseListFrame::SetMultiSelect(bool v)
             grid->setFrozenCols(grid->frozenCols() + 1);
         const plat::Variant key = GetCurrentKey();
         if (!key.isNull())
-            AddSelected(key);
+            d->addSelected(key);
     } else {
-        FSelects.reset();
-        FSelected.clear();
+        d->FSelects.reset();
+        d->FSelected.clear();
         if (grid->onTitleClick.belongsTo(this))
             grid->onTitleClick.clear();
         if (grid->onMouseDown.belongsTo(this))
@@ -54,17 +55,17 @@ void TBaseListFrame::ValidateSelection()
 {
     if (!MultiSelect())
         return;
-    plat::DataSet *ds = m_dsData->dataSet();
-    if (!isOpen(ds) || m_LookField.isEmpty()) {
-        ClearSelected();
+    plat::DataSet *ds = d->m_dsData->dataSet();
+    if (!isOpen(ds) || d->m_LookField.isEmpty()) {
+        d->clearSelected();
         return;
     }
     // Every key located in one pass over the records, not one pass per key.
     QList<plat::Variant> keys;
-    keys.reserve(FSelects->Count());
-    for (int i = 0; i < FSelects->Count(); ++i)
-        keys.append(FSelects->Get(i));
-    const QList<int> found = ds->locateAll(FKeyFields->items().join(u';'), keys, plat::loCaseInsensitive);
+    keys.reserve(d->FSelects->Count());
+    for (int i = 0; i < d->FSelects->Count(); ++i)
+        keys.append(d->FSelects->Get(i));
+    const QList<int> found = ds->locateAll(d->FKeyFields->items().join(u';'), keys, plat::loCaseInsensitive);
     // Keys are judged from the last to the first; the record a key was found at is current
     // while OnCanSelect judges it, and the last one found stays current (RefreshData then
     // relocates to its own key).
@@ -74,61 +75,28 @@ void TBaseListFrame::ValidateSelection()
         if (found[i] == 0)
             continue;
         lastFound = found[i];
-        if (m_OnCanSelect.assigned())
+        if (d->m_OnCanSelect.assigned())
             ds->setRecNo(found[i]);
         keep[i] = CanSelectKey(keys[i]);
     }
-    if (lastFound > 0 && !m_OnCanSelect.assigned())
+    if (lastFound > 0 && !d->m_OnCanSelect.assigned())
         ds->setRecNo(lastFound);
     if (!keep.contains(false))
         return;
-    ClearSelected();
-    FSelected.reserve(keys.size());
+    d->clearSelected();
+    d->FSelected.reserve(keys.size());
     for (qsizetype i = 0; i < keys.size(); ++i) {
         if (keep[i])
-            AddSelected(keys[i]);
+            d->addSelected(keys[i]);
     }
-}
-
-void TBaseListFrame::AddSelected(const plat::Variant &Key)
-{
-    FSelects->Add(Key);
-    if (++FSelected[Key] == 1)
-        TotalsKeySelected(Key, true);
-}
-
-void TBaseListFrame::ClearSelected()
-{
-    FSelects->Clear();
-    FSelected.clear();
-    TotalsSelectionCleared();
-}
-
-bool TBaseListFrame::IsSelected(const plat::Variant &Key) const
-{
-    return FSelects && FSelected.contains(Key);
 }
 
 bool TBaseListFrame::CanSelectKey(const plat::Variant &Key)
 {
     bool canSelect = true;
-    if (m_OnCanSelect.assigned())
-        m_OnCanSelect(Key, canSelect);
+    if (d->m_OnCanSelect.assigned())
+        d->m_OnCanSelect(Key, canSelect);
     return canSelect;
-}
-
-void TBaseListFrame::ToggleKey(const plat::Variant &Key)
-{
-    if (!IsSelected(Key)) {
-        AddSelected(Key);
-        return;
-    }
-    FSelects->Delete(FSelects->IndexOf(Key));
-    const auto it = FSelected.find(Key);
-    if (--it.value() == 0) {
-        FSelected.erase(it);
-        TotalsKeySelected(Key, false);
-    }
 }
 
 void TBaseListFrame::AppendAccepted(plat::DataSet *DataSet, plat::Recordset &Clone, int Last)
@@ -139,7 +107,7 @@ void TBaseListFrame::AppendAccepted(plat::DataSet *DataSet, plat::Recordset &Clo
             break;
         const plat::Variant key = ReadKeyValue(DataSet, &Clone);
         if (CanSelectKey(key))
-            AddSelected(key);
+            d->addSelected(key);
         Clone.moveNext();
     }
 }
@@ -150,7 +118,7 @@ void TBaseListFrame::SelectCellParams(QObject *Sender, bool EditMode, plat::ColC
     Q_UNUSED(EditMode);
     if (!MultiSelect())
         return;
-    Params.checkboxState = IsSelected(GetCurrentKey()) ? plat::CheckBoxState::Checked : plat::CheckBoxState::Unchecked;
+    Params.checkboxState = d->isSelected(GetCurrentKey()) ? plat::CheckBoxState::Checked : plat::CheckBoxState::Unchecked;
 }
 
 void TBaseListFrame::SelectTitleClick(QObject *Sender, plat::ColumnEh *Column)
@@ -158,13 +126,13 @@ void TBaseListFrame::SelectTitleClick(QObject *Sender, plat::ColumnEh *Column)
     Q_UNUSED(Sender);
     if (!MultiSelect() || !Column || Column->fieldName() != SelectField)
         return;
-    FAnchorRecNo = -1;
-    if (FSelects->Count() > 0) {
-        ClearSelected();
-        m_DBGridEh1->invalidate();
+    d->FAnchorRecNo = -1;
+    if (d->FSelects->Count() > 0) {
+        d->clearSelected();
+        d->m_DBGridEh1->invalidate();
         return;
     }
-    plat::DataSet *ds = m_dsData->dataSet();
+    plat::DataSet *ds = d->m_dsData->dataSet();
     if (isAdoDataSet(ds) && ds->active()) {
         // The record set's own order under its filter; the grid does not scroll.
         const plat::RecordsetPtr rs = ds->recordset();
@@ -176,16 +144,16 @@ void TBaseListFrame::SelectTitleClick(QObject *Sender, plat::ColumnEh *Column)
             AppendAccepted(ds, *clone, -1);
         }
     }
-    m_DBGridEh1->invalidate();
+    d->m_DBGridEh1->invalidate();
 }
 
 void TBaseListFrame::GridMouseDown(QObject *Sender, Qt::MouseButton Button, plat::ShiftState Shift, int X, int Y)
 {
     Q_UNUSED(Sender);
-    plat::DataSet *ds = m_dsData->dataSet();
+    plat::DataSet *ds = d->m_dsData->dataSet();
     if (!hasRecords(ds) || !MultiSelect())
         return;
-    plat::DBGridEh *grid = m_DBGridEh1;
+    plat::DBGridEh *grid = d->m_DBGridEh1;
     const plat::GridCoord cell = grid->mouseCoord(X, Y);
     if (cell.x < 0 || cell.y < grid->titleOffset())
         return; // title presses are SelectTitleClick's
@@ -198,18 +166,18 @@ void TBaseListFrame::GridMouseDown(QObject *Sender, Qt::MouseButton Button, plat
 
     if (onSelect || (left && (Shift & all) == (plat::ssCtrl | plat::ssLeft))) {
         if (!onSelect)
-            FAnchorRecNo = clicked;
+            d->FAnchorRecNo = clicked;
         const plat::Variant key = GetCurrentKey();
         if (!CanSelectKey(key))
             return;
-        ToggleKey(key);
+        d->toggleKey(key);
     } else if (left && (Shift & plat::ssShift)) {
-        if (FAnchorRecNo < 0) {
-            FAnchorRecNo = clicked;
+        if (d->FAnchorRecNo < 0) {
+            d->FAnchorRecNo = clicked;
             return;
         }
-        ClearSelected();
-        const int low = std::min(FAnchorRecNo, clicked), high = std::max(FAnchorRecNo, clicked);
+        d->clearSelected();
+        const int low = std::min(d->FAnchorRecNo, clicked), high = std::max(d->FAnchorRecNo, clicked);
         if (isAdoDataSet(ds)) {
             // A clone in the data set's order: its positions are the record numbers.
             const plat::RecordsetPtr rs = ds->recordset();
@@ -220,18 +188,18 @@ void TBaseListFrame::GridMouseDown(QObject *Sender, Qt::MouseButton Button, plat
                 AppendAccepted(ds, *clone, high);
         }
     } else if (left) {
-        FAnchorRecNo = clicked;
+        d->FAnchorRecNo = clicked;
         const plat::Variant key = GetCurrentKey();
         if (!CanSelectKey(key))
             return;
-        if (m_MultiSelectEx) {
-            ToggleKey(key);
+        if (d->m_MultiSelectEx) {
+            d->toggleKey(key);
         } else {
-            ClearSelected();
-            AddSelected(key);
+            d->clearSelected();
+            d->addSelected(key);
         }
     } else {
-        FAnchorRecNo = -1;
+        d->FAnchorRecNo = -1;
         return;
     }
     grid->invalidate();

@@ -2,6 +2,7 @@
 #include "module/listframe/Base_ListFrame.h"
 
 #include "hostlibs/qxlib/qxFunctions.h"
+#include "module/listframe/Base_ListFrame_p.h"
 #include "module/listframe/ListFrame_p.h"
 #include "platform/data/DataSet.h"
 #include "platform/ui/DBGridEh.h"
@@ -16,33 +17,33 @@ using namespace listframe;
 
 void TBaseListFrame::SetSortEnabled(bool v)
 {
-    if (v == m_SortEnabled)
+    if (v == d->m_SortEnabled)
         return;
-    m_SortEnabled = v;
-    m_DBGridEh1->setDefaultTitleButton(v);
+    d->m_SortEnabled = v;
+    d->m_DBGridEh1->setDefaultTitleButton(v);
     if (v)
-        m_DBGridEh1->onTitleBtnClick = {this, &TBaseListFrame::GridTitleBtnClick};
+        d->m_DBGridEh1->onTitleBtnClick = {this, &TBaseListFrame::GridTitleBtnClick};
     else
-        m_DBGridEh1->onTitleBtnClick.clear();
+        d->m_DBGridEh1->onTitleBtnClick.clear();
 }
 
 void TBaseListFrame::SetColVisibility(bool v)
 {
-    if (v == m_ColVisibility)
+    if (v == d->m_ColVisibility)
         return;
-    m_ColVisibility = v;
-    plat::PopupMenu *menu = m_DBGridEh1->popupMenu();
+    d->m_ColVisibility = v;
+    plat::PopupMenu *menu = d->m_DBGridEh1->popupMenu();
     if (v) {
         // Another frame's GridPopup counts as installed: the method decides, not the object.
         if (menu && !menu->onPopup.isMethod<TBaseListFrame>(&TBaseListFrame::GridPopup)) {
-            FOldPopup = menu->onPopup;
+            d->FOldPopup = menu->onPopup;
             menu->onPopup = {this, &TBaseListFrame::GridPopup};
         }
         return;
     }
     // While sorting is on GridPopup stays and only passes the popup on.
-    if (menu && !m_SortEnabled)
-        menu->onPopup = FOldPopup;
+    if (menu && !d->m_SortEnabled)
+        menu->onPopup = d->FOldPopup;
     if (plat::MenuItem *show = AddMenuPath(menu, u"显示"_qs, false, {})) {
         plat::MenuItem *parent = show->parentItem();
         const int at = parent ? parent->indexOf(show) : -1;
@@ -61,9 +62,9 @@ void TBaseListFrame::GridTitleBtnClick(QObject *Sender, int ACol, plat::ColumnEh
         return;
     const plat::Variant key = GetCurrentKey();
     SortByColumn(Column->grid(), Column->fieldName());
-    plat::DataSet *ds = m_dsData->dataSet();
+    plat::DataSet *ds = d->m_dsData->dataSet();
     if (!key.isNull() && isOpen(ds))
-        LocateKey(ds, key);
+        d->locateKey(ds, key);
 }
 
 void TBaseListFrame::SortByColumn(plat::DBGridEh *Grid, const QString &FieldName)
@@ -93,11 +94,11 @@ void TBaseListFrame::SortByColumn(plat::DBGridEh *Grid, const QString &FieldName
 
 void TBaseListFrame::GridPopup(QObject *Sender)
 {
-    if (FOldPopup.assigned())
-        FOldPopup(Sender);
-    if (!m_ColVisibility)
+    if (d->FOldPopup.assigned())
+        d->FOldPopup(Sender);
+    if (!d->m_ColVisibility)
         return;
-    plat::PopupMenu *menu = m_DBGridEh1->popupMenu();
+    plat::PopupMenu *menu = d->m_DBGridEh1->popupMenu();
     plat::MenuItem *show = AddMenuPath(menu, u"显示"_qs, true, {});
     if (!show)
         return;
@@ -110,7 +111,7 @@ void TBaseListFrame::GridPopup(QObject *Sender)
         else
             parent->insert(at, new plat::MenuItem(menu, u"-"_qs));
     }
-    const QList<plat::ColumnEh *> &columns = m_DBGridEh1->columns()->list();
+    const QList<plat::ColumnEh *> &columns = d->m_DBGridEh1->columns()->list();
     for (int i = 0; i < columns.size(); ++i) {
         plat::MenuItem *item = AddMenuPath(menu, u"显示|"_qs + columns[i]->title()->caption(), true,
                                            {this, &TBaseListFrame::ColumnMenuClick});

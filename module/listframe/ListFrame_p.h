@@ -43,7 +43,15 @@ private:
 
 // Currency codes in the order operators read totals: CNY first, then alphabetically, an
 // empty code last.
-bool currencyBefore(const QString &a, const QString &b);
+inline bool currencyBefore(const QString &a, const QString &b)
+{
+    static const QString home = QStringLiteral("CNY");
+    if ((a == home) != (b == home))
+        return a == home;
+    if (a.isEmpty() != b.isEmpty())
+        return b.isEmpty();
+    return a < b;
+}
 
 // Blanks as the platform trims them: every character up to U+0020.
 QString trimBlanks(const QString &s);

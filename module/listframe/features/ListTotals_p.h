@@ -1,6 +1,7 @@
 #pragma once
-// The totals row's sums: what TBaseListFrame's footer and its export's totals rows show.
-// Not part of the frame's interface. Everything runs on the user-interface thread.
+// The totals row's sums: what the totals feature's footer and an export's totals rows show,
+// apart from any grid: over a record set's view, given the fields to total. Not part of the
+// frame's interface. Everything runs on the user-interface thread.
 //
 // A total is exact: integers and decimals add up in 128-bit units, doubles as their exact
 // sum rounded once, so that taking a row away again leaves what a recount gives. Totals
@@ -13,8 +14,6 @@
 #include "platform/data/Variant.h"
 
 #include <QList>
-#include <QObject>
-#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -22,15 +21,7 @@
 #include <optional>
 #include <vector>
 
-namespace plat {
-class ColumnEh;
-}
-
-namespace duredoz {
-
-class TBaseListFrame;
-
-namespace listframe {
+namespace duredoz::listframe {
 
 // The exact sum of doubles as non-overlapping partials (Shewchuk's), rounded once when read.
 class ExactSum {
@@ -45,7 +36,7 @@ private:
 };
 
 // A field's total, to which rows are added and from which they are taken away.
-struct Total {
+struct FieldTotal {
     plat::Int128 units = 0;
     int scale = 0;
     ExactSum real;
@@ -60,7 +51,7 @@ struct Total {
 // The rows' count and one total per field, of one currency (or of rows that name none).
 struct Sums {
     qint64 rows = 0;
-    std::vector<Total> byField;
+    std::vector<FieldTotal> byField;
 };
 
 // What the sums were taken over: they are taken again when any of it is another.
@@ -72,7 +63,6 @@ struct TotalsBasis {
     QString keyFields;
     QString fields, currencyField, currencyAmounts;
 
-    static TotalsBasis of(const TBaseListFrame &frame);
     bool operator==(const TotalsBasis &) const = default;
 };
 
@@ -112,19 +102,20 @@ private:
 };
 
 // The sums of the list's rows and of its selected rows, and how the rows' values reach them.
-class TListTotals : public QObject {
+class TListTotals {
 public:
-    explicit TListTotals(TBaseListFrame *frame);
+    // For a column's field, the prefix of the number fields that carry its amounts per
+    // currency; empty for an ordinary column.
+    using CurrencyPrefix = std::function<QString(const QString &field)>;
 
-    // Repaints of the grid bring the footer up to date.
-    bool eventFilter(QObject *o, QEvent *e) override;
-
-    // Sums every row of the view again. With key fields the rows are indexed by key for
-    // the selection's changes to come, and those isSelected accepts are summed as selected.
-    void sumAll(const TotalsBasis &basis, const QStringList *keyFields,
+    // Sums every row of the view again (without currencyPrefix no column is one of several
+    // currencies). With key fields the rows are indexed by key for the selection's changes
+    // to come, and those isSelected accepts are summed as selected.
+    void sumAll(const TotalsBasis &basis, const CurrencyPrefix &currencyPrefix, const QStringList *keyFields,
                 const std::function<bool(const plat::Variant &)> &isSelected);
-    // One row's values (read as `reads` names them) into or out of the selected sums.
-    void addSelected(const plat::StoredValue *values, int sign) { addRow(values, sign, true); }
+    // The rows of a key that entered (selected) or left the selection into or out of the
+    // selected sums; false when the rows were summed without key fields (nothing moves).
+    bool moveSelected(const plat::Variant &key, bool selected);
     void clearSelected();
 
     // The currencies a totals line is shown for, in reading order: those with rows (by a
@@ -143,17 +134,12 @@ public:
     const Sums &sums(int group, bool ofSelected) const;
     // Whether a field's totals go by its own currencies (a multi-currency column).
     bool isSplit(int field) const { return split[std::size_t(field)]; }
+    // The index among the totalled fields of a field (without regard to case), or -1.
+    int fieldIndex(const QString &field) const;
 
-    bool stale = true;         // to be summed again from the rows
-    int rowsWritten = 0;       // the footer rows the texts were last set in
-    bool textsChanged = false; // the sums moved since the texts were set
-    TotalsBasis basis;
-    QList<QPointer<plat::ColumnEh>> columnsSeen;
-
+    bool stale = true; // to be summed again from the rows
+    TotalsBasis basis; // what they were summed over
     QStringList fields; // the fields totalled, as the window names them
-    std::vector<int> reads; // the record-set columns read for each row
-    std::optional<KeyColumns> key; // while selected rows are found by key
-    KeyIndex index;
 
 private:
     // A read value's place: a field's total of the row's currency (group -1) or of the
@@ -168,7 +154,9 @@ private:
     int groupOf(QStringView code);
     Sums &sumsOf(int group, bool ofSelected);
 
-    TBaseListFrame *m_frame;
+    std::vector<int> reads; // the record-set columns read for each row
+    std::optional<KeyColumns> key; // while selected rows are found by key
+    KeyIndex index;
     std::vector<Source> sources;
     std::vector<bool> split;
     int currencyRead = -1; // where `reads` has each row's currency; -1: no currency field
@@ -178,5 +166,4 @@ private:
     int lastGroup = -1;
 };
 
-} // namespace listframe
-} // namespace duredoz
+} // namespace duredoz::listframe

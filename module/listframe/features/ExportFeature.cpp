@@ -1,9 +1,10 @@
-// The frame's "导出…": which rows, which file, the progress bar, and the outcome.
-#include "module/listframe/Base_ListFrame.h"
+#include "module/listframe/features/ExportFeature.h"
 
 #include "hostlibs/qxlib/TVariantList.h"
+#include "module/listframe/Base_ListFrame.h"
 #include "module/listframe/ListFrame_p.h"
 #include "platform/data/DataSet.h"
+#include "platform/ui/Action.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/DBGridEh.h"
 #include "platform/ui/Form.h"
@@ -17,9 +18,7 @@
 #include <QProgressDialog>
 #include <QStandardPaths>
 
-namespace duredoz {
-
-using namespace listframe;
+namespace duredoz::listframe {
 
 namespace {
 
@@ -78,49 +77,66 @@ QString fileTitle(const QString &caption)
 
 } // namespace
 
-TExportResult TBaseListFrame::ExportToFile(const QString &FileName, bool SelectedOnly, const TExportProgress &Progress)
+TExportFeature::TExportFeature(TBaseListFrame &frame) : TActionFeature(frame, {"acExport", "NacExport", u"导出…"_qs, 14}) {}
+
+void TExportFeature::setEnabled(bool on)
 {
-    TListSnapshot snapshot(*m_DBGridEh1, [this](const QString &field) { return CurrencyAmountPrefix(field); });
-    const bool selected = SelectedOnly && MultiSelect() && snapshot.recordset();
-    if (selected)
-        snapshot.choosePositions(SelectedPositions(*snapshot.recordset()));
-    if (!m_ExportTitle.isEmpty())
-        snapshot.setTitle(selected ? m_ExportTitle + u"（选中的 %L1 行）"_qs.arg(snapshot.rowCount()) : m_ExportTitle);
-    snapshot.setTotals(ExportTotals(snapshot, selected));
-    const plat::Form *f = plat::Form::formOf(this);
-    return ExportList(snapshot, FileName, ExportFormatFor(FileName), Progress,
-                      !m_ExportTitle.isEmpty() ? m_ExportTitle : f ? f->caption() : QString());
+    if (on != enabled())
+        show(on);
 }
 
-void TBaseListFrame::acExportExecute(QObject *Sender)
+void TExportFeature::update(plat::Action &action)
 {
-    Q_UNUSED(Sender);
-    plat::DataSet *ds = m_dsData->dataSet();
+    action.setEnabled(isOpen(frame().dsData()->dataSet())); // an empty list still exports its titles
+}
+
+TExportResult TExportFeature::exportToFile(const QString &fileName, bool selectedOnly, const TExportProgress &progress)
+{
+    TBaseListFrame &list = frame();
+    TListSnapshot snapshot(*list.DBGridEh1(), [&list](const QString &field) { return list.CurrencyAmountPrefix(field); });
+    const bool selected = selectedOnly && list.MultiSelect() && snapshot.recordset();
+    if (selected)
+        snapshot.choosePositions(list.SelectedPositions(*snapshot.recordset()));
+    if (!m_title.isEmpty())
+        snapshot.setTitle(selected ? m_title + u"（选中的 %L1 行）"_qs.arg(snapshot.rowCount()) : m_title);
+    for (TListFrameFeature *f : list.Features())
+        f->exporting(snapshot, selected);
+    const plat::Form *form = plat::Form::formOf(&list);
+    return ExportList(snapshot, fileName, ExportFormatFor(fileName), progress,
+                      !m_title.isEmpty() ? m_title : form ? form->caption() : QString());
+}
+
+void TExportFeature::execute(QObject *sender)
+{
+    Q_UNUSED(sender);
+    TBaseListFrame &list = frame();
+    plat::DataSet *ds = list.dsData()->dataSet();
     if (!isOpen(ds))
         return;
     bool selectedOnly = false;
     const int total = ds->recordCount();
-    if (MultiSelect() && FSelects->Count() > 0 && FSelects->Count() < total) {
+    const int selected = list.MultiSelect() ? list.Selects()->Count() : 0;
+    if (selected > 0 && selected < total) {
         const int answer = plat::messageBox(
-            u"已选中 %L1 行。只导出选中的行吗？\n选“否”导出全部 %L2 行。"_qs.arg(FSelects->Count()).arg(total), ExportCaption,
+            u"已选中 %L1 行。只导出选中的行吗？\n选“否”导出全部 %L2 行。"_qs.arg(selected).arg(total), ExportCaption,
             plat::mbYesNoCancel | plat::mbIconQuestion);
         if (answer == plat::idCancel)
             return;
         selectedOnly = answer == plat::idYes;
     }
-    const plat::Form *f = plat::Form::formOf(this);
-    const QString fileName = askFileName(this, fileTitle(!m_ExportTitle.isEmpty() ? m_ExportTitle : f ? f->caption() : QString()));
+    const plat::Form *f = plat::Form::formOf(&list);
+    const QString fileName = askFileName(&list, fileTitle(!m_title.isEmpty() ? m_title : f ? f->caption() : QString()));
     if (fileName.isEmpty())
         return;
 
     // Shown only when the export takes a while; cancelling keeps any file of that name.
-    QProgressDialog progress(u"正在导出…"_qs, u"取消"_qs, 0, qMax(total, 1), this);
+    QProgressDialog progress(u"正在导出…"_qs, u"取消"_qs, 0, qMax(total, 1), &list);
     progress.setWindowTitle(ExportCaption);
     progress.setWindowModality(Qt::WindowModal);
     progress.setMinimumDuration(500);
     progress.setAutoClose(false);
     progress.setAutoReset(false);
-    const TExportResult r = ExportToFile(fileName, selectedOnly, [&progress](int done, int all) {
+    const TExportResult r = exportToFile(fileName, selectedOnly, [&progress](int done, int all) {
         progress.setMaximum(qMax(all, 1));
         progress.setValue(done);
         return !progress.wasCanceled();
@@ -136,4 +152,4 @@ void TBaseListFrame::acExportExecute(QObject *Sender)
                      plat::mbIconInformation);
 }
 
-} // namespace duredoz
+} // namespace duredoz::listframe
