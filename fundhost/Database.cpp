@@ -1,11 +1,14 @@
 #include "fundhost/Database.h"
 
+#include "fundhost/Schema.h"
+
 #include <QAtomicInt>
 #include <QDir>
 #include <QRegularExpression>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QSqlError>
+#include <QUrl>
 
 #include <limits>
 
@@ -14,102 +17,6 @@ namespace fundhost {
 namespace {
 
 QAtomicInt connectionCounter;
-
-struct Migration {
-    int version;
-    QStringList statements;
-};
-
-// {ID} is the dialect's auto-numbered key column.
-const QList<Migration> &migrations()
-{
-    static const QList<Migration> list = {
-        {1,
-         {
-             QStringLiteral("CREATE TABLE users (l_id {ID}, vc_code TEXT NOT NULL UNIQUE, vc_name TEXT NOT NULL)"),
-             // l_kind: 1 fund account set, 2 management account set
-             QStringLiteral("CREATE TABLE account_sets (l_id {ID}, vc_code TEXT NOT NULL UNIQUE, vc_name TEXT NOT NULL,"
-                            " l_kind INTEGER NOT NULL CHECK (l_kind IN (1, 2)))"),
-             QStringLiteral("CREATE TABLE user_account_sets (l_user BIGINT NOT NULL REFERENCES users (l_id),"
-                            " l_fund BIGINT NOT NULL REFERENCES account_sets (l_id), PRIMARY KEY (l_user, l_fund))"),
-             QStringLiteral("CREATE TABLE markets (l_code INTEGER NOT NULL PRIMARY KEY, vc_name TEXT NOT NULL)"),
-             QStringLiteral("CREATE TABLE invest_types (l_code INTEGER NOT NULL PRIMARY KEY, vc_name TEXT NOT NULL)"),
-             QStringLiteral("CREATE TABLE securities (l_id {ID}, vc_code TEXT NOT NULL, vc_name TEXT NOT NULL,"
-                            " l_sclb INTEGER NOT NULL REFERENCES markets (l_code),"
-                            " l_tzlx INTEGER NOT NULL REFERENCES invest_types (l_code),"
-                            " vc_jsbz TEXT NOT NULL DEFAULT 'CNY', vc_sx TEXT NOT NULL DEFAULT '',"
-                            " UNIQUE (vc_code, l_sclb))"),
-             QStringLiteral("CREATE TABLE portfolios (l_id {ID}, l_fund BIGINT NOT NULL REFERENCES account_sets (l_id),"
-                            " vc_code TEXT NOT NULL, vc_name TEXT NOT NULL, UNIQUE (l_fund, vc_code))"),
-             // Amounts and quantities are integers in ten-thousandths; dates are day numbers.
-             QStringLiteral("CREATE TABLE positions (l_combi BIGINT NOT NULL REFERENCES portfolios (l_id),"
-                            " l_security BIGINT NOT NULL REFERENCES securities (l_id), l_date INTEGER NOT NULL,"
-                            " en_quantity BIGINT NOT NULL, en_cost BIGINT NOT NULL DEFAULT 0,"
-                            " en_interest BIGINT NOT NULL DEFAULT 0, en_int_adjust BIGINT NOT NULL DEFAULT 0,"
-                            " en_fv_change BIGINT NOT NULL DEFAULT 0, PRIMARY KEY (l_combi, l_security, l_date))"),
-             QStringLiteral("CREATE TABLE prices (l_security BIGINT NOT NULL REFERENCES securities (l_id),"
-                            " l_date INTEGER NOT NULL, en_close BIGINT NOT NULL, PRIMARY KEY (l_security, l_date))"),
-             QStringLiteral("CREATE TABLE transfers (l_id {ID}, l_user BIGINT NOT NULL REFERENCES users (l_id),"
-                            " d_time TEXT NOT NULL, l_fund_from BIGINT NOT NULL REFERENCES account_sets (l_id),"
-                            " l_fund_to BIGINT NOT NULL REFERENCES account_sets (l_id),"
-                            " l_combi_from BIGINT NOT NULL REFERENCES portfolios (l_id),"
-                            " l_combi_to BIGINT NOT NULL REFERENCES portfolios (l_id), l_date INTEGER NOT NULL,"
-                            " l_price_mode INTEGER NOT NULL CHECK (l_price_mode IN (1, 2)),"
-                            " l_lines INTEGER NOT NULL, en_value BIGINT NOT NULL)"),
-             QStringLiteral("CREATE TABLE holdings (l_id {ID}, l_combi BIGINT NOT NULL REFERENCES portfolios (l_id),"
-                            " l_date INTEGER NOT NULL, l_security BIGINT NOT NULL REFERENCES securities (l_id),"
-                            " en_quantity BIGINT NOT NULL, en_cost BIGINT NOT NULL, en_interest BIGINT NOT NULL,"
-                            " en_int_adjust BIGINT NOT NULL, en_fv_change BIGINT NOT NULL,"
-                            " c_finish CHAR(1) NOT NULL DEFAULT '0' CHECK (c_finish IN ('0', '1')),"
-                            " l_transfer BIGINT REFERENCES transfers (l_id),"
-                            " UNIQUE (l_combi, l_date, l_security))"),
-             QStringLiteral("CREATE TABLE transfer_lines (l_transfer BIGINT NOT NULL REFERENCES transfers (l_id),"
-                            " l_holding BIGINT NOT NULL REFERENCES holdings (l_id),"
-                            " l_security BIGINT NOT NULL REFERENCES securities (l_id),"
-                            " en_quantity BIGINT NOT NULL, en_value BIGINT NOT NULL, PRIMARY KEY (l_transfer, l_holding))"),
-             // Deleting regenerated holdings checks this reference; without the index every
-             // deleted row would scan the journal.
-             QStringLiteral("CREATE INDEX transfer_lines_holding ON transfer_lines (l_holding)"),
-             QStringLiteral("CREATE INDEX holdings_transfer ON holdings (l_transfer)"),
-         }},
-        {2,
-         {
-             // The ledger movements of a journal entry (see README, "Transfers and their legs"):
-             // from l_date on, every ledger row of the portfolio's security includes the leg's
-             // amounts; c_started '1' when the entry started the ledger row of that day.
-             // Transfers journaled before this version have no legs.
-             QStringLiteral("CREATE TABLE transfer_legs (l_transfer BIGINT NOT NULL REFERENCES transfers (l_id),"
-                            " l_combi BIGINT NOT NULL REFERENCES portfolios (l_id),"
-                            " l_security BIGINT NOT NULL REFERENCES securities (l_id), l_date INTEGER NOT NULL,"
-                            " en_quantity BIGINT NOT NULL, en_cost BIGINT NOT NULL, en_interest BIGINT NOT NULL,"
-                            " en_int_adjust BIGINT NOT NULL, en_fv_change BIGINT NOT NULL,"
-                            " c_started CHAR(1) NOT NULL CHECK (c_started IN ('0', '1')),"
-                            " PRIMARY KEY (l_transfer, l_combi, l_security, l_date))"),
-         }},
-        {3,
-         {
-             // The journal's checks (JournalMethods.cpp, Reversal.cpp): c_state '0' made,
-             // '1' verified by l_verifier, '2' reversed by l_undoer; times as d_time.
-             QStringLiteral("ALTER TABLE transfers ADD COLUMN c_state CHAR(1) NOT NULL DEFAULT '0'"
-                            " CHECK (c_state IN ('0', '1', '2'))"),
-             QStringLiteral("ALTER TABLE transfers ADD COLUMN l_verifier BIGINT REFERENCES users (l_id)"),
-             QStringLiteral("ALTER TABLE transfers ADD COLUMN d_verify TEXT"),
-             QStringLiteral("ALTER TABLE transfers ADD COLUMN l_undoer BIGINT REFERENCES users (l_id)"),
-             QStringLiteral("ALTER TABLE transfers ADD COLUMN d_undo TEXT"),
-             // A reversed entry keeps its lines here, apart from the holdings they came from,
-             // which are generated again freely once nothing refers to them.
-             QStringLiteral("CREATE TABLE reversed_lines (l_transfer BIGINT NOT NULL REFERENCES transfers (l_id),"
-                            " l_holding BIGINT NOT NULL, l_security BIGINT NOT NULL REFERENCES securities (l_id),"
-                            " en_quantity BIGINT NOT NULL, en_cost BIGINT NOT NULL, en_interest BIGINT NOT NULL,"
-                            " en_int_adjust BIGINT NOT NULL, en_fv_change BIGINT NOT NULL, en_value BIGINT NOT NULL,"
-                            " PRIMARY KEY (l_transfer, l_holding))"),
-             // A reversal looks for later legs on the receiving portfolio's securities.
-             QStringLiteral("CREATE INDEX transfer_legs_position ON transfer_legs (l_combi, l_security, l_transfer)"),
-             QStringLiteral("CREATE INDEX transfers_date ON transfers (l_date)"),
-         }},
-    };
-    return list;
-}
 
 // The server's primary message: the first line, without PostgreSQL's severity prefix and
 // without the DETAIL, HINT and CONTEXT lines that follow it.
@@ -178,6 +85,34 @@ DatabaseError DatabaseError::from(const QSqlError &e)
     return DatabaseError(QStringLiteral("数据库操作失败：%1").arg(primaryText(e)), kind, e.nativeErrorCode());
 }
 
+namespace {
+
+// Whether this process may write the SQLite file: the file itself, and beside it the
+// journal files that every write transaction makes (or the write-ahead log files, when
+// they are there already).
+bool sqliteWritable(const QString &path)
+{
+    const QFileInfo file(path);
+    if (!file.isWritable())
+        return false;
+    if (QFileInfo(file.absolutePath()).isWritable())
+        return true;
+    const QFileInfo wal(path + QStringLiteral("-wal")), shm(path + QStringLiteral("-shm"));
+    return wal.isWritable() && shm.isWritable();
+}
+
+QString fileName(const QString &path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+QString serverName(const DatabaseSettings &s)
+{
+    return QStringLiteral("%1/%2").arg(s.host.isEmpty() ? QStringLiteral("localhost") : s.host, s.name);
+}
+
+} // namespace
+
 std::unique_ptr<Database> Database::open(const DatabaseSettings &settings, QString *error, Create create)
 {
     std::unique_ptr<Database> db(new Database);
@@ -189,25 +124,42 @@ std::unique_ptr<Database> Database::open(const DatabaseSettings &settings, QStri
         return nullptr;
     };
 
+    bool emptyFile = false;
     if (settings.isSqlite()) {
         db->m_dialect = Dialect::Sqlite;
         if (settings.path.isEmpty())
             return fail(QStringLiteral("未指定数据库文件"));
-        // SQLite would quietly make a new empty file for a mistyped path.
-        if (create == Create::Never && !QFileInfo::exists(settings.path))
-            return fail(QStringLiteral("数据库文件不存在：%1").arg(QDir::toNativeSeparators(settings.path)));
+        const QFileInfo file(settings.path);
+        // SQLite would quietly make a new empty file for a mistyped path, and write a schema
+        // into any file it is given.
+        if (!file.exists()) {
+            if (create == Create::Never)
+                return fail(QStringLiteral("数据库文件不存在：%1").arg(fileName(settings.path)));
+        } else if (file.isDir()) {
+            return fail(QStringLiteral("%1 是文件夹，不是数据库文件").arg(fileName(settings.path)));
+        } else if (file.size() == 0) {
+            if (create == Create::Never)
+                return fail(QStringLiteral("数据库文件 %1 是空文件，没有账簿").arg(fileName(settings.path)));
+            emptyFile = true;
+        } else {
+            db->m_readOnly = !sqliteWritable(settings.path);
+        }
     } else if (settings.isPostgres()) {
         db->m_dialect = Dialect::Postgres;
     } else {
         return fail(QStringLiteral("不支持的数据库驱动：%1").arg(settings.driver));
     }
+    const QString where = db->m_dialect == Dialect::Sqlite ? QStringLiteral("数据库文件 %1").arg(fileName(settings.path))
+                                                           : QStringLiteral("数据库 %1").arg(serverName(settings));
 
     QSqlDatabase c = QSqlDatabase::addDatabase(settings.driver.toUpper(), db->m_name);
     if (!c.isValid())
         return fail(QStringLiteral("数据库驱动 %1 不可用").arg(settings.driver));
     if (db->m_dialect == Dialect::Sqlite) {
         c.setDatabaseName(settings.path);
-        c.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(settings.busyTimeoutMs));
+        c.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1%2")
+                                .arg(settings.busyTimeoutMs)
+                                .arg(db->m_readOnly ? QStringLiteral(";QSQLITE_OPEN_READONLY") : QString()));
     } else {
         c.setHostName(settings.host);
         if (settings.port > 0)
@@ -222,27 +174,79 @@ std::unique_ptr<Database> Database::open(const DatabaseSettings &settings, QStri
         return fail(QStringLiteral("无法打开数据库：%1").arg(primaryText(c.lastError())));
 
     try {
-        // Read before anything is written: books of a newer program stay untouched.
-        const int version = db->schemaVersion();
+        // Read before anything is written: books of a newer program, and files that are not
+        // books, stay untouched.
+        int version = 0;
+        try {
+            version = db->schemaVersion();
+        } catch (const DatabaseError &e) {
+            // SQLITE_NOTADB: some other kind of file.
+            if (db->m_dialect == Dialect::Sqlite && (e.code().toInt() & 0xff) == 26)
+                return fail(QStringLiteral("%1 不是数据库文件，没有账簿；未作任何修改").arg(where));
+            if (!db->m_readOnly || db->m_dialect != Dialect::Sqlite)
+                throw;
+            // A read-only folder where the write-ahead log's index cannot be made: nothing
+            // can change the file, so it is read as it is.
+            if (QFileInfo::exists(settings.path + QStringLiteral("-wal")))
+                throw;
+            c.close();
+            c.setDatabaseName(QStringLiteral("file:%1?immutable=1")
+                                  .arg(QString::fromUtf8(QUrl::toPercentEncoding(QFileInfo(settings.path).absoluteFilePath(),
+                                                                                 "/"))));
+            c.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_OPEN_URI"));
+            if (!c.open())
+                return fail(QStringLiteral("无法打开数据库：%1").arg(primaryText(c.lastError())));
+            version = db->schemaVersion();
+        }
+        if (db->m_dialect == Dialect::Postgres)
+            db->m_readOnly = db->serverReadOnly();
+        if (version == 0 && (create == Create::Never || db->m_readOnly || !(emptyFile || db->hasNoTables())))
+            return fail(create == Create::Never || db->m_readOnly
+                            ? QStringLiteral("%1 中没有账簿；未作任何修改").arg(where)
+                            : QStringLiteral("%1 中有其他数据，不是本程序的账簿；未作任何修改").arg(where));
         if (version > latestSchemaVersion())
             return fail(QStringLiteral("数据库的账簿版本为 %1，高于本程序支持的版本 %2；请使用较新的程序打开。"
                                        "本程序未对数据库作任何修改。")
                             .arg(version)
                             .arg(latestSchemaVersion()));
+        if (db->m_readOnly && version < latestSchemaVersion())
+            return fail(QStringLiteral("%1 的账簿版本为 %2，须升级到版本 %3 才能使用，但账簿为只读，不能升级；未作任何修改")
+                            .arg(where)
+                            .arg(version)
+                            .arg(latestSchemaVersion()));
         if (db->m_dialect == Dialect::Sqlite) {
             // WAL lets readers go on while one writer works; NORMAL is durable enough with WAL.
-            db->execDirect(QStringLiteral("PRAGMA journal_mode=WAL"));
+            if (!db->m_readOnly)
+                db->execDirect(QStringLiteral("PRAGMA journal_mode=WAL"));
             db->execDirect(QStringLiteral("PRAGMA synchronous=NORMAL"));
             db->execDirect(QStringLiteral("PRAGMA foreign_keys=ON"));
         } else {
             db->execDirect(QStringLiteral("SET lock_timeout = %1").arg(qMax(1, settings.busyTimeoutMs)));
             db->execDirect(QStringLiteral("SET client_min_messages = warning"));
         }
-        db->migrate();
+        if (!db->m_readOnly)
+            db->migrate();
     } catch (const ServiceError &e) {
         return fail(e.message());
     }
     return db;
+}
+
+bool Database::serverReadOnly() const
+{
+    QSqlQuery q = prepare(QStringLiteral("SELECT current_setting('transaction_read_only')"));
+    exec(q);
+    return q.next() && q.value(0).toString() == QLatin1String("on");
+}
+
+bool Database::hasNoTables() const
+{
+    QSqlQuery q = prepare(m_dialect == Dialect::Sqlite
+                              ? QStringLiteral("SELECT COUNT(*) FROM sqlite_master")
+                              : QStringLiteral("SELECT COUNT(*) FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace"
+                                               " WHERE n.nspname = current_schema()"));
+    exec(q);
+    return q.next() && q.value(0).toLongLong() == 0;
 }
 
 Database::~Database()
@@ -336,7 +340,7 @@ void Database::lockRows(const QString &selectForUpdate, std::initializer_list<QV
 
 int Database::latestSchemaVersion()
 {
-    return migrations().constLast().version;
+    return schema::latestVersion();
 }
 
 int Database::schemaVersion() const
@@ -361,7 +365,7 @@ void Database::migrate()
     const QString idColumn = m_dialect == Dialect::Sqlite
         ? QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT") // never reuses a deleted key
         : QStringLiteral("BIGINT GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY");
-    for (const Migration &m : migrations()) {
+    for (const schema::Migration &m : schema::migrations(m_dialect)) {
         if (m.version <= schemaVersion())
             continue;
         WriteTransaction tx(*this);
@@ -410,6 +414,9 @@ WaitBudget::~WaitBudget()
 
 WriteTransaction::WriteTransaction(const Database &db) : m_db(db)
 {
+    // The methods say what they cannot do first; this keeps anything else from trying.
+    if (db.isReadOnly())
+        throw ServiceError(QStringLiteral("账簿为只读，不能写入"));
     if (db.dialect() == Dialect::Sqlite) {
         beginSqlite();
         return;

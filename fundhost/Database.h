@@ -64,13 +64,16 @@ enum class Dialect { Sqlite, Postgres };
 class FUNDHOST_EXPORT Database {
 public:
     enum class Create {
-        Never,     // a missing SQLite file is an error: nothing is created
-        IfMissing, // a new SQLite file is made (for new books)
+        Never,     // only books: a missing, empty or other file or database is an error
+        IfMissing, // new books in a missing or empty SQLite file or a server database without tables
     };
 
     // Opens the connection and applies missing migrations, each in one transaction. Books of
-    // a newer schema than this program knows are refused before anything is written.
-    // nullptr with *error set when the database cannot be opened or migrated.
+    // a newer schema than this program knows, and files or databases that hold no books, are
+    // refused before anything is written. Books this process cannot write (a SQLite file or
+    // its folder without write access, a read-only server session) open read-only when
+    // their schema is the latest: every write transaction is then refused.
+    // nullptr with *error set (naming the file or database) when they cannot be opened.
     static std::unique_ptr<Database> open(const DatabaseSettings &settings, QString *error = nullptr,
                                           Create create = Create::Never);
     ~Database();
@@ -79,6 +82,7 @@ public:
 
     QSqlDatabase connection() const;
     Dialect dialect() const { return m_dialect; }
+    bool isReadOnly() const { return m_readOnly; }
     const DatabaseSettings &settings() const { return m_settings; }
     int schemaVersion() const;
     static int latestSchemaVersion();
@@ -112,10 +116,13 @@ private:
     Database() = default;
     void migrate();
     void notifyWaiting(bool waiting) const;
+    bool serverReadOnly() const;
+    bool hasNoTables() const;
 
     QString m_name;
     DatabaseSettings m_settings;
     Dialect m_dialect = Dialect::Sqlite;
+    bool m_readOnly = false;
     WaitObserver m_waitObserver;
     const QDeadlineTimer *m_budget = nullptr;
 };
@@ -137,7 +144,7 @@ private:
 
 // A write transaction: SQLite's BEGIN IMMEDIATE (the write lock is taken up front, so two
 // writers serialise instead of failing half-way), waiting for another writer at most the
-// rest of the wait budget. Rolled back unless committed.
+// rest of the wait budget. Rolled back unless committed. ServiceError on read-only books.
 class FUNDHOST_EXPORT WriteTransaction {
 public:
     explicit WriteTransaction(const Database &db); // ServiceError when it cannot begin

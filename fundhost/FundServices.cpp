@@ -1,6 +1,7 @@
 #include "fundhost/FundServices.h"
 
 #include <QDateTime>
+#include <QHash>
 
 #include <pugixml.hpp>
 
@@ -18,6 +19,7 @@ const QString kJournalLines = QStringLiteral("CombiZC_Lines");
 const QString kVerify = QStringLiteral("CombiZC_Verify");
 const QString kUnVerify = QStringLiteral("CombiZC_UnVerify");
 const QString kUndo = QStringLiteral("CombiZC_Undo");
+const QString kEvents = QStringLiteral("CombiZC_Events");
 
 // A transaction the server rolled back for a conflict runs again, a few times at most.
 constexpr int kConflictAttempts = 3;
@@ -56,7 +58,8 @@ FundServices::~FundServices() = default;
 
 QStringList FundServices::methodNames()
 {
-    return {kAccountList, kRecord, kList, kReceivers, kTransfer, kJournal, kJournalLines, kVerify, kUnVerify, kUndo};
+    return {kAccountList, kRecord, kList, kReceivers, kTransfer, kJournal, kJournalLines, kVerify, kUnVerify, kUndo,
+            kEvents};
 }
 
 QStringList FundServices::dictionaryNames()
@@ -67,8 +70,25 @@ QStringList FundServices::dictionaryNames()
 
 // --- the gateway's entry points ----------------------------------------------------------
 
+QString FundServices::readOnlyRefusal(const QString &method) const
+{
+    if (!m_db->isReadOnly())
+        return {};
+    // "CombiCC_record" lists a day as it was generated (HoldingsMethods.cpp).
+    static const QHash<QString, QString> what = {
+        {kTransfer, QStringLiteral("调出持仓")},
+        {kVerify, QStringLiteral("复核")},
+        {kUnVerify, QStringLiteral("取消复核")},
+        {kUndo, QStringLiteral("撤销调出")},
+    };
+    const auto it = what.constFind(method);
+    return it == what.constEnd() ? QString() : QStringLiteral("账簿为只读，不能%1").arg(*it);
+}
+
 FundServices::Answer FundServices::dispatch(const QString &method, const QString &paramText)
 {
+    if (const QString refusal = readOnlyRefusal(method); !refusal.isEmpty())
+        throw ServiceError(refusal);
     if (method == kAccountList)
         return accountListUser(paramText);
     if (method == kRecord)
@@ -89,6 +109,8 @@ FundServices::Answer FundServices::dispatch(const QString &method, const QString
         return unVerifyTransfer(paramText);
     if (method == kUndo)
         return undoTransfer(paramText);
+    if (method == kEvents)
+        return transferEvents(paramText);
     throw ServiceError(QStringLiteral("未知的业务方法：%1").arg(method));
 }
 

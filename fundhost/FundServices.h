@@ -15,7 +15,8 @@
 // unchanged. All lock waits of one call together last at most the settings' BusyTimeout;
 // a call the server rolls back for a conflict (deadlock, serialization) runs again, a few
 // times at most. A transfer books both legs in one transaction (README, "Transfers and
-// their legs").
+// their legs"). On read-only books (Database::isReadOnly) the methods that write refuse
+// with "账簿为只读，不能…" and the others answer as usual.
 
 #include "fundhost/Database.h"
 #include "fundhost/FundhostExport.h"
@@ -77,6 +78,7 @@ private:
     Answer verifyTransfer(const QString &param);
     Answer unVerifyTransfer(const QString &param);
     Answer undoTransfer(const QString &param);
+    Answer transferEvents(const QString &param); // JournalEvents.cpp
     struct JournalEntry {
         qint64 id = 0;
         qint64 maker = 0;
@@ -93,6 +95,17 @@ private:
     JournalEntry journalEntry(const QString &param, bool forUpdate);
     // " by the user now": the time text the journal keeps.
     QString journalTime() const;
+    // ServiceError unless the entry exists and the user may use one of its account sets.
+    void requireReadableEntry(qint64 id);
+    // The parameter's optional "Reason": what the operator gave as the reason for a change.
+    static QString reasonOf(const QString &param);
+    // The operator's message when the books are read-only and the method writes; empty
+    // when it may run.
+    QString readOnlyRefusal(const QString &method) const;
+
+    // "CombiCC_record" on read-only books: the day's stored lines while they are what
+    // generating would give; ServiceError otherwise.
+    Answer generatedAsTheyAre(const Portfolio &combi, qint64 day, qint64 lines);
 
     AccountSet usableAccountSet(int id, const QString &role);
     Portfolio requirePortfolio(const AccountSet &set, const QString &code);

@@ -5,11 +5,23 @@
 #include "fundhost/OperatorText.h"
 #include "fundhost/ParamText.h"
 
+#include <optional>
 #include <vector>
 
 namespace fundhost {
 
 // --- "CombiCC_record" --------------------------------------------------------------------
+
+namespace {
+
+// Per security the latest ledger position at or before the day, when it holds anything:
+// what generating a day's holdings gives. Bound: the portfolio, the day.
+const QString kGenerated = QStringLiteral(
+    "SELECT p.l_security, p.en_quantity, p.en_cost, p.en_interest, p.en_int_adjust, p.en_fv_change FROM positions p"
+    " WHERE p.l_combi = ? AND p.en_quantity <> 0 AND p.l_date = (SELECT MAX(q.l_date) FROM positions q"
+    " WHERE q.l_combi = p.l_combi AND q.l_security = p.l_security AND q.l_date <= ?)");
+
+} // namespace
 
 FundServices::Answer FundServices::generateHoldings(const QString &param)
 {
@@ -19,9 +31,14 @@ FundServices::Answer FundServices::generateHoldings(const QString &param)
     const qint64 day = p.dayNumber("ywrq");
     const AccountSet set = usableAccountSet(fundId, QStringLiteral("账套"));
 
-    WriteTransaction tx(*m_db);
+    // Read-only books are not written: a day is listed as generated while that still is
+    // what the ledger holds.
+    std::optional<WriteTransaction> tx;
+    if (!m_db->isReadOnly())
+        tx.emplace(*m_db);
     const Portfolio combi = requirePortfolio(set, code);
-    lockPortfolios(combi.id, combi.id);
+    if (tx)
+        lockPortfolios(combi.id, combi.id);
 
     // Lines already transferred stay as they were booked: the day is listed as it is, the
     // transferred lines flagged, instead of being generated again.
@@ -37,24 +54,42 @@ FundServices::Answer FundServices::generateHoldings(const QString &param)
                         .arg(combi.code, dayText(day))
                         .arg(lines)
                         .arg(finished)};
+    if (!tx)
+        return generatedAsTheyAre(combi, day, lines);
 
     QSqlQuery del = m_db->prepare(QStringLiteral(
         "DELETE FROM holdings WHERE l_combi = ? AND l_date = ? AND c_finish = '0'"));
     Database::exec(del, {combi.id, day});
 
-    // Per security the latest ledger position at or before the day, when it holds anything.
     QSqlQuery ins = m_db->prepare(QStringLiteral(
         "INSERT INTO holdings (l_combi, l_date, l_security, en_quantity, en_cost, en_interest, en_int_adjust,"
-        " en_fv_change, c_finish)"
-        " SELECT p.l_combi, ?, p.l_security, p.en_quantity, p.en_cost, p.en_interest, p.en_int_adjust,"
-        " p.en_fv_change, '0' FROM positions p"
-        " WHERE p.l_combi = ? AND p.en_quantity <> 0 AND p.l_date = (SELECT MAX(q.l_date) FROM positions q"
-        " WHERE q.l_combi = p.l_combi AND q.l_security = p.l_security AND q.l_date <= ?)"
-        " ORDER BY p.l_security"));
-    Database::exec(ins, {day, combi.id, day});
+        " en_fv_change, c_finish) SELECT ?, ?, g.l_security, g.en_quantity, g.en_cost, g.en_interest, g.en_int_adjust,"
+        " g.en_fv_change, '0' FROM (%1) g ORDER BY g.l_security")
+                                      .arg(kGenerated));
+    Database::exec(ins, {combi.id, day, combi.id, day});
     const int n = ins.numRowsAffected();
-    tx.commit();
+    tx->commit();
     return {{}, QStringLiteral("已生成组合“%1”%2 的 %3 条持仓").arg(combi.code, dayText(day)).arg(n)};
+}
+
+FundServices::Answer FundServices::generatedAsTheyAre(const Portfolio &combi, qint64 day, qint64 lines)
+{
+    const QString cannot = QStringLiteral("账簿为只读，不能生成组合“%1”%2 的持仓").arg(combi.code, dayText(day));
+    if (lines == 0)
+        throw ServiceError(cannot + QStringLiteral("（该日的持仓尚未生成）"));
+    // Each way: a generated line the ledger no longer holds, a position without its line.
+    const QString stored = QStringLiteral("SELECT l_security, en_quantity, en_cost, en_interest, en_int_adjust, en_fv_change"
+                                          " FROM holdings WHERE l_combi = ? AND l_date = ?");
+    QSqlQuery q = m_db->prepare(QStringLiteral("SELECT (SELECT COUNT(*) FROM (%1 EXCEPT %2) a),"
+                                               " (SELECT COUNT(*) FROM (%2 EXCEPT %1) b)")
+                                    .arg(kGenerated, stored));
+    Database::exec(q, {combi.id, day, combi.id, day, combi.id, day, combi.id, day});
+    q.next();
+    if (q.value(0).toLongLong() != 0 || q.value(1).toLongLong() != 0)
+        throw ServiceError(cannot + QStringLiteral("（该日生成持仓之后台账已有变动）"));
+    return {{}, QStringLiteral("账簿为只读：组合“%1”%2 的 %3 条持仓按已生成的列出，未重新生成")
+                    .arg(combi.code, dayText(day))
+                    .arg(lines)};
 }
 
 // --- "CombiCC_List" ----------------------------------------------------------------------

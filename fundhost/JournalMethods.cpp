@@ -8,6 +8,7 @@
 
 #include "fundhost/Answers.h"
 #include "fundhost/FundServices.h"
+#include "fundhost/JournalEvents.h"
 #include "fundhost/OperatorText.h"
 #include "fundhost/ParamText.h"
 
@@ -54,7 +55,7 @@ QString setText(const QVariant &id, const QVariant &name)
     return QStringLiteral("%1_%2").arg(id.toString(), name.toString());
 }
 
-// The lines of live entries refer to their holdings; reversed entries keep theirs apart.
+// The lines of one entry: a live one's refer to their holdings, a reversed one keeps its own.
 const QString kAllLines = QStringLiteral(
     "(SELECT l.l_transfer, l.l_holding, l.l_security, h.en_quantity, h.en_cost, h.en_interest, h.en_int_adjust,"
     " h.en_fv_change, l.en_value FROM transfer_lines l JOIN holdings h ON h.l_id = l.l_holding"
@@ -66,6 +67,27 @@ const QString kAllLines = QStringLiteral(
 QString FundServices::journalTime() const
 {
     return m_db->serverNow().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+void FundServices::requireReadableEntry(qint64 id)
+{
+    // Whoever may use one of its account sets may read an entry.
+    QSqlQuery seen = m_db->prepare(QStringLiteral(
+        "SELECT (SELECT COUNT(*) FROM user_account_sets u WHERE u.l_user = ? AND u.l_fund IN (t.l_fund_from, t.l_fund_to))"
+        " FROM transfers t WHERE t.l_id = ?"));
+    Database::exec(seen, {m_userId, id});
+    if (!seen.next())
+        throw ServiceError(QStringLiteral("调出 %1 不存在").arg(id));
+    if (seen.value(0).toInt() == 0)
+        throw ServiceError(QStringLiteral("用户“%1”无权查看调出 %2").arg(m_userName).arg(id));
+}
+
+QString FundServices::reasonOf(const QString &param)
+{
+    const QString reason = ParamText(param).text("Reason").value_or(QString()).trimmed();
+    if (reason.size() > 500)
+        throw ServiceError(QStringLiteral("原因过长（%1 个字符），最多 500 个字符").arg(reason.size()));
+    return reason;
 }
 
 FundServices::JournalEntry FundServices::journalEntry(const QString &param, bool forUpdate)
@@ -126,14 +148,18 @@ FundServices::Answer FundServices::listTransfers(const QString &param)
     // One statement at a time: a server connection streams a single result set.
     QHash<qint64, QList<QPair<QString, qint64>>> totals;
     {
-        QSqlQuery q = m_db->prepare(QStringLiteral(
-            "SELECT l.l_transfer, s.vc_jsbz, CAST(SUM(l.en_value) AS TEXT) FROM %1 l"
-            " JOIN securities s ON s.l_id = l.l_security JOIN transfers t ON t.l_id = l.l_transfer"
-            " WHERE %2 GROUP BY l.l_transfer, s.vc_jsbz")
-                                        .arg(kAllLines, visible));
-        bind(q);
-        while (q.next())
-            totals[q.value(0).toLongLong()].append({q.value(1).toString(), q.value(2).toString().toLongLong()});
+        // The listed entries first (by day), then their lines: what is asked, not every line
+        // ever booked. A live entry's lines are in transfer_lines, a reversed one's apart.
+        for (const char *lines : {"transfer_lines", "reversed_lines"}) {
+            QSqlQuery q = m_db->prepare(QStringLiteral(
+                "SELECT t.l_id, s.vc_jsbz, CAST(SUM(l.en_value) AS TEXT) FROM transfers t"
+                " JOIN %1 l ON l.l_transfer = t.l_id JOIN securities s ON s.l_id = l.l_security"
+                " WHERE %2 GROUP BY t.l_id, s.vc_jsbz")
+                                            .arg(QLatin1String(lines), visible));
+            bind(q);
+            while (q.next())
+                totals[q.value(0).toLongLong()].append({q.value(1).toString(), q.value(2).toString().toLongLong()});
+        }
     }
 
     QSqlQuery q = m_db->prepare(QStringLiteral(
@@ -223,16 +249,7 @@ FundServices::Answer FundServices::transferLines(const QString &param)
 {
     const ParamText p(param);
     const qint64 id = p.integer("TransferID");
-    // Whoever may use one of its account sets may read an entry.
-    QSqlQuery seen = m_db->prepare(QStringLiteral(
-        "SELECT (SELECT COUNT(*) FROM user_account_sets u WHERE u.l_user = ? AND u.l_fund IN (t.l_fund_from, t.l_fund_to))"
-        " FROM transfers t WHERE t.l_id = ?"));
-    Database::exec(seen, {m_userId, id});
-    if (!seen.next())
-        throw ServiceError(QStringLiteral("调出 %1 不存在").arg(id));
-    if (seen.value(0).toInt() == 0)
-        throw ServiceError(QStringLiteral("用户“%1”无权查看调出 %2").arg(m_userName).arg(id));
-    seen.finish();
+    requireReadableEntry(id);
 
     QSqlQuery q = m_db->prepare(QStringLiteral(
         "SELECT l.l_holding, s.vc_code, s.vc_name, s.l_sclb, s.l_tzlx, l.en_quantity, l.en_cost, l.en_interest,"
@@ -292,12 +309,14 @@ FundServices::Answer FundServices::verifyTransfer(const QString &param)
     Database::exec(u, {m_userId, journalTime(), e.id});
     if (u.numRowsAffected() != 1)
         throw ServiceError(QStringLiteral("调出 %1 已被其他操作修改，请刷新后重试").arg(e.id));
+    journal::appendEvent(*m_db, {e.id, QStringLiteral("CombiZC_Verify"), journal::kMade, journal::kVerified, m_userId, {}});
     tx.commit();
     return {{}, QStringLiteral("已复核调出 %1").arg(e.id)};
 }
 
 FundServices::Answer FundServices::unVerifyTransfer(const QString &param)
 {
+    const QString reason = reasonOf(param);
     WriteTransaction tx(*m_db);
     const JournalEntry e = journalEntry(param, true);
     if (e.state == u'0')
@@ -307,11 +326,13 @@ FundServices::Answer FundServices::unVerifyTransfer(const QString &param)
     // The maker could otherwise withdraw the second person's check and reverse alone.
     if (e.maker == m_userId)
         throw ServiceError(QStringLiteral("调出 %1 由您本人（%2）调出，不能取消其复核").arg(e.id).arg(m_userName));
+    // The entry reads unverified again; its history keeps who verified it and when.
     QSqlQuery u = m_db->prepare(QStringLiteral(
         "UPDATE transfers SET c_state = '0', l_verifier = NULL, d_verify = NULL WHERE l_id = ? AND c_state = '1'"));
     Database::exec(u, {e.id});
     if (u.numRowsAffected() != 1)
         throw ServiceError(QStringLiteral("调出 %1 已被其他操作修改，请刷新后重试").arg(e.id));
+    journal::appendEvent(*m_db, {e.id, QStringLiteral("CombiZC_UnVerify"), journal::kVerified, journal::kMade, m_userId, reason});
     tx.commit();
     return {{}, QStringLiteral("已取消调出 %1 的复核").arg(e.id)};
 }

@@ -117,9 +117,10 @@ void unbookLegs(const Database &db, qint64 transferId)
         cols << QStringLiteral("positions.%1").arg(a);
         zero << QStringLiteral("positions.%1 = 0").arg(a);
     }
+    // Driven by the entry's started legs, each reaching its row through the key.
     QSqlQuery drop = db.prepare(QStringLiteral(
-        "DELETE FROM positions WHERE EXISTS (SELECT 1 FROM transfer_legs g WHERE g.l_transfer = ? AND g.c_started = '1'"
-        " AND g.l_combi = positions.l_combi AND g.l_security = positions.l_security AND g.l_date = positions.l_date)"
+        "DELETE FROM positions WHERE (l_combi, l_security, l_date) IN (SELECT g.l_combi, g.l_security, g.l_date"
+        " FROM transfer_legs g WHERE g.l_transfer = ? AND g.c_started = '1')"
         " AND CASE WHEN EXISTS (SELECT 1 FROM positions b WHERE b.l_combi = positions.l_combi"
         " AND b.l_security = positions.l_security AND b.l_date < positions.l_date)"
         " THEN (%1) = (SELECT b.en_quantity, b.en_cost, b.en_interest, b.en_int_adjust, b.en_fv_change"

@@ -1,16 +1,84 @@
 // "CombiZC_Undo" (撤销调出): a transfer not yet verified is taken back out of the books while
-// nothing depends on it. Both legs leave the ledger exactly (ledger::unbookLegs), the giving
-// day's holdings read 未调整 again, and the journal entry stays, marked reversed, with its
-// lines kept apart from the holdings; all of it in one transaction.
+// no later entry depends on it. Both legs leave the ledger exactly (ledger::unbookLegs), the
+// giving day's holdings read 未调整 again, and the journal entry stays, marked reversed, with
+// its lines kept apart from the holdings and the reversal in its history; all of it in one
+// transaction.
+//
+// A later entry depends on this one when it gave from a portfolio this one has legs on and
+// read what those legs changed (README, "Reversing a transfer"):
+//  - its holdings: this entry's legs on the portfolio dated on or before the later entry's
+//    day add up to something in some security (the position it saw was this entry's doing);
+//  - its later movements: it moved a security in which this entry has legs dated after the
+//    later entry's day (the movements it booked include this entry's).
+// Unbooking this entry would leave such an entry with lines, or later movements, that no
+// sequence of the remaining transfers gives; the reversal is then refused, naming it.
 
 #include "fundhost/FundServices.h"
+#include "fundhost/JournalEvents.h"
 #include "fundhost/Ledger.h"
 #include "fundhost/OperatorText.h"
 
+#include <QMap>
+
 namespace fundhost {
+
+namespace {
+
+// Per later entry that depends on the given one, the securities through which it does.
+QMap<qint64, QStringList> dependentEntries(const Database &db, qint64 id, qint64 giving, qint64 receiving)
+{
+    QMap<qint64, QStringList> found;
+    // Only a later live entry giving from one of the two portfolios can have read them.
+    QSqlQuery any = db.prepare(QStringLiteral(
+        "SELECT 1 FROM transfers WHERE l_combi_from IN (?, ?) AND l_id > ? AND c_state <> '2' LIMIT 1"));
+    Database::exec(any, {giving, receiving, id});
+    if (!any.next())
+        return found;
+    any.finish();
+
+    auto collect = [&found](QSqlQuery &q) {
+        while (q.next()) {
+            QStringList &names = found[q.value(0).toLongLong()];
+            const QString name = QStringLiteral("%1 %2").arg(q.value(1).toString(), q.value(2).toString());
+            if (!names.contains(name))
+                names << name;
+        }
+    };
+    QSqlQuery held = db.prepare(QStringLiteral(
+        "SELECT n.l_id, s.vc_code, s.vc_name FROM transfers n"
+        " JOIN transfer_legs g ON g.l_transfer = ? AND g.l_combi = n.l_combi_from AND g.l_date <= n.l_date"
+        " JOIN securities s ON s.l_id = g.l_security"
+        " WHERE n.l_combi_from IN (?, ?) AND n.l_id > ? AND n.c_state <> '2'"
+        " GROUP BY n.l_id, g.l_security, s.vc_code, s.vc_name"
+        " HAVING SUM(g.en_quantity) <> 0 OR SUM(g.en_cost) <> 0 OR SUM(g.en_interest) <> 0"
+        " OR SUM(g.en_int_adjust) <> 0 OR SUM(g.en_fv_change) <> 0 ORDER BY n.l_id, s.vc_code"));
+    Database::exec(held, {id, giving, receiving, id});
+    collect(held);
+    // Legs exist for live entries only: a reversed one's are gone.
+    QSqlQuery moved = db.prepare(QStringLiteral(
+        "SELECT n.l_id, s.vc_code, s.vc_name FROM transfer_legs g"
+        " JOIN transfer_legs x ON x.l_combi = g.l_combi AND x.l_security = g.l_security AND x.l_transfer > g.l_transfer"
+        " JOIN transfers n ON n.l_id = x.l_transfer AND n.l_combi_from = x.l_combi AND n.l_date < g.l_date"
+        " JOIN securities s ON s.l_id = g.l_security WHERE g.l_transfer = ?"
+        " GROUP BY n.l_id, s.vc_code, s.vc_name ORDER BY n.l_id, s.vc_code"));
+    Database::exec(moved, {id});
+    collect(moved);
+    return found;
+}
+
+QString securitiesText(const QStringList &names)
+{
+    QString text = names.mid(0, 3).join(QStringLiteral("、"));
+    if (names.size() > 3)
+        text += QStringLiteral(" 等 %1 只证券").arg(names.size());
+    return text;
+}
+
+} // namespace
 
 FundServices::Answer FundServices::undoTransfer(const QString &param)
 {
+    const QString reason = reasonOf(param);
     WriteTransaction tx(*m_db);
     const JournalEntry e = journalEntry(param, true);
     if (e.state == u'1')
@@ -18,35 +86,30 @@ FundServices::Answer FundServices::undoTransfer(const QString &param)
     if (e.state == u'2')
         throw ServiceError(QStringLiteral("调出 %1 已撤销").arg(e.id));
 
-    QSqlQuery legs = m_db->prepare(QStringLiteral("SELECT COUNT(*) FROM transfer_legs WHERE l_transfer = ?"));
+    QSqlQuery legs = m_db->prepare(QStringLiteral("SELECT 1 FROM transfer_legs WHERE l_transfer = ? LIMIT 1"));
     Database::exec(legs, {e.id});
-    legs.next();
-    if (legs.value(0).toLongLong() == 0)
+    if (!legs.next())
         throw ServiceError(QStringLiteral("调出 %1 是旧版本记账的调出，没有记账分录，不能撤销").arg(e.id));
     legs.finish();
 
-    // Something booked later on the receiving side's transferred securities depends on them.
-    QSqlQuery later = m_db->prepare(QStringLiteral(
-        "SELECT s.vc_code, s.vc_name, MIN(n.l_transfer) FROM transfer_legs g"
-        " JOIN transfer_legs n ON n.l_combi = g.l_combi AND n.l_security = g.l_security AND n.l_transfer > g.l_transfer"
-        " JOIN securities s ON s.l_id = g.l_security WHERE g.l_transfer = ? AND g.l_combi = ?"
-        " GROUP BY s.vc_code, s.vc_name ORDER BY s.vc_code"));
-    Database::exec(later, {e.id, e.receiving});
-    QStringList blocking;
-    int count = 0;
-    while (later.next())
-        if (++count <= 5)
-            blocking << QStringLiteral("%1 %2（调出 %3）")
-                            .arg(later.value(0).toString(), later.value(1).toString())
-                            .arg(later.value(2).toLongLong());
-    if (count > 0) {
-        QString names = blocking.join(QStringLiteral("、"));
-        if (count > blocking.size())
-            names += QStringLiteral(" 等 %1 只证券").arg(count);
-        throw ServiceError(QStringLiteral("划入账套 %1_%2 的组合“%3”此后已有以下证券的业务：%4；调出 %5 不能撤销")
-                               .arg(e.to.id)
-                               .arg(e.to.name, e.combiCode, names)
-                               .arg(e.id));
+    const QMap<qint64, QStringList> dependents = dependentEntries(*m_db, e.id, e.giving, e.receiving);
+    if (!dependents.isEmpty()) {
+        const qint64 first = dependents.firstKey();
+        QSqlQuery n = m_db->prepare(QStringLiteral(
+            "SELECT t.l_fund_from, a.vc_name, c.vc_code, t.l_date FROM transfers t JOIN account_sets a"
+            " ON a.l_id = t.l_fund_from JOIN portfolios c ON c.l_id = t.l_combi_from WHERE t.l_id = ?"));
+        Database::exec(n, {first});
+        n.next();
+        QString text = QStringLiteral("调出 %1 不能撤销：其后的调出 %2（账套 %3_%4 的组合“%5”，%6）用到了调出 %1 记账后的持仓"
+                                      "（%7）；须先撤销调出 %2")
+                           .arg(e.id)
+                           .arg(first)
+                           .arg(n.value(0).toLongLong())
+                           .arg(n.value(1).toString(), n.value(2).toString(), dayText(n.value(3).toLongLong()),
+                                securitiesText(dependents.first()));
+        if (dependents.size() > 1)
+            text += QStringLiteral("（另有 %1 笔其后的调出也依赖它）").arg(dependents.size() - 1);
+        throw ServiceError(text);
     }
 
     ledger::unbookLegs(*m_db, e.id);
@@ -57,19 +120,20 @@ FundServices::Answer FundServices::undoTransfer(const QString &param)
         " WHERE l.l_transfer = ?"));
     Database::exec(keep, {e.id});
     const int lines = keep.numRowsAffected();
-    for (const char *sql : {"DELETE FROM transfer_lines WHERE l_transfer = ?", "DELETE FROM transfer_legs WHERE l_transfer = ?"}) {
-        QSqlQuery q = m_db->prepare(QString::fromLatin1(sql));
-        Database::exec(q, {e.id});
-    }
     QSqlQuery reopen = m_db->prepare(QStringLiteral("UPDATE holdings SET c_finish = '0', l_transfer = NULL WHERE l_transfer = ?"));
     Database::exec(reopen, {e.id});
     if (reopen.numRowsAffected() != lines)
         throw ServiceError(QStringLiteral("调出 %1 的持仓已被其他操作修改，未撤销").arg(e.id));
+    for (const char *sql : {"DELETE FROM transfer_lines WHERE l_transfer = ?", "DELETE FROM transfer_legs WHERE l_transfer = ?"}) {
+        QSqlQuery q = m_db->prepare(QString::fromLatin1(sql));
+        Database::exec(q, {e.id});
+    }
     QSqlQuery mark = m_db->prepare(QStringLiteral(
         "UPDATE transfers SET c_state = '2', l_undoer = ?, d_undo = ? WHERE l_id = ? AND c_state = '0'"));
     Database::exec(mark, {m_userId, journalTime(), e.id});
     if (mark.numRowsAffected() != 1)
         throw ServiceError(QStringLiteral("调出 %1 已被其他操作修改，请刷新后重试").arg(e.id));
+    journal::appendEvent(*m_db, {e.id, QStringLiteral("CombiZC_Undo"), journal::kMade, journal::kReversed, m_userId, reason});
     tx.commit();
     return {{}, QStringLiteral("已撤销调出 %1：组合“%2”%3 的 %4 条持仓回到账套 %5_%6，恢复为未调整")
                     .arg(e.id)

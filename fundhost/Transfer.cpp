@@ -3,6 +3,7 @@
 // written as a handful of set-based statements (README, "Transfers and their legs").
 
 #include "fundhost/FundServices.h"
+#include "fundhost/JournalEvents.h"
 #include "fundhost/Ledger.h"
 #include "fundhost/OperatorText.h"
 #include "fundhost/ParamText.h"
@@ -277,6 +278,7 @@ FundServices::Answer FundServices::transferHoldings(const QString &param)
     ledger::bookLegs(*m_db, b.transferId());
     b.checkPositionsStillHeld();
     b.finishLines(lines);
+    journal::appendEvent(*m_db, {b.transferId(), QStringLiteral("CombiCC_ZC"), {}, journal::kMade, m_userId, {}});
     tx.commit();
 
     return {{}, QStringLiteral("已调出 %1 条持仓到 %2（%3，金额合计 %4）")

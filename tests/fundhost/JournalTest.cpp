@@ -236,7 +236,7 @@ TEST_P(JournalTest, LaterBookingsOnTheReceivingSideBlockReversalUntilTheyAreReve
     const QString before = books();
     const CallResult blocked = call(kUndo, entryParam(first));
     EXPECT_EQ(blocked.status, -1);
-    EXPECT_TRUE(blocked.text.contains(QStringLiteral("调出 %1）").arg(second))) << blocked.text.toStdString();
+    EXPECT_TRUE(blocked.text.contains(QStringLiteral("须先撤销调出 %1").arg(second))) << blocked.text.toStdString();
     EXPECT_TRUE(blocked.text.contains(QStringLiteral("ZH101"))) << blocked.text.toStdString();
     EXPECT_EQ(books(), before);
 
