@@ -19,6 +19,8 @@
 #include <QFileInfo>
 #include <QTextStream>
 
+#include <cstdio>
+
 namespace {
 
 QTextStream &out()
@@ -195,8 +197,16 @@ int main(int argc, char **argv)
     QString text;
     const int status = svc->call(rest[0], param, result, text);
     out() << "status: " << status << '\n' << "error: " << text << '\n' << "answer:\n";
-    if (!result.isNullOrEmpty())
-        out() << result.toString() << '\n';
     out().flush();
+    if (!result.isNullOrEmpty()) {
+        // The service's own UTF-8 bytes, as they are: a million-row answer is some 320 MB,
+        // and a decoded copy would take twice that again.
+        const QByteArray bytes = result.isUtf8Text() ? result.toBinary() : result.toString().toUtf8();
+        if (std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stdout) != std::size_t(bytes.size())
+            || std::fputc('\n', stdout) == EOF || std::fflush(stdout) != 0) {
+            err() << "无法写出应答" << Qt::endl;
+            return 1;
+        }
+    }
     return status >= 0 ? 0 : 1;
 }
