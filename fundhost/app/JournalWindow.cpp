@@ -1,5 +1,7 @@
 #include "fundhost/app/JournalWindow.h"
 
+#include "fundhost/app/TransferHistoryPanel.h"
+
 #include "hostlibs/qxfa/DllInterface.h"
 #include "hostlibs/qxlib/TVariantList.h"
 #include "hostlibs/qxlib/TqxComboBoxValue.h"
@@ -238,7 +240,15 @@ JournalWindow::JournalWindow(QObject *owner) : plat::Form(owner)
     m_linesCaption->setObjectName(QStringLiteral("lblLines"));
     m_linesCaption->setContentsMargins(plat::Screen::scaled(6), plat::Screen::scaled(4), 0, plat::Screen::scaled(4));
     linesColumn->addWidget(m_linesCaption);
-    linesColumn->addWidget(m_linesFrame, 1);
+    // The opened transfer's history beside its lines.
+    m_history = new TransferHistoryPanel(linesPanel);
+    auto *linesAndHistory = new QSplitter(Qt::Horizontal, linesPanel);
+    linesAndHistory->addWidget(m_linesFrame);
+    linesAndHistory->addWidget(m_history);
+    linesAndHistory->setStretchFactor(0, 3);
+    linesAndHistory->setStretchFactor(1, 2);
+    linesAndHistory->setChildrenCollapsible(false);
+    linesColumn->addWidget(linesAndHistory, 1);
 
     m_splitter = new QSplitter(Qt::Vertical, this);
     m_splitter->addWidget(m_journalFrame);
@@ -404,6 +414,7 @@ bool JournalWindow::openTransfer(const plat::Variant &id)
 {
     m_opened = id;
     m_linesFrame->RefreshData(plat::Variant::null());
+    m_history->showTransfer(id);
     QString what = QStringLiteral("调出 %1").arg(id.toInt64());
     if (m_journal->active()) {
         const QString combi = m_journal->fieldByName(QStringLiteral("vc_zhbm"))->asString();
@@ -423,11 +434,15 @@ void JournalWindow::followCurrentTransfer()
             m_opened = plat::Variant::null();
             m_lines->close();
             showNoLines();
+            m_history->showTransfer(plat::Variant::null());
         }
         return;
     }
     if (current != m_opened || !m_lines->active())
         openTransfer(current);
+    else
+        m_history->showTransfer(current); // a check or a reversal adds to it
+
 }
 
 QList<qint64> JournalWindow::targets(const plat::Variant &first) const

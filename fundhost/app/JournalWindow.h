@@ -2,11 +2,11 @@
 // "调出记录": the transfer journal. A list frame lists the transfers of the chosen account
 // set and dates ("CombiZC_List"; F5 and every change of the filter reload it); opening a
 // transfer (Enter, a double click, 查看) shows its lines in a second frame
-// ("CombiZC_Lines"), and the lines follow the current transfer. 复核, 取消复核 and 撤销 act
-// on every selected transfer, each in its own transaction on the host's side (reversals
-// latest first), and end with one summary. Transfers not yet verified are drawn red,
-// reversed ones grey. Totals never add across currencies. The title names the account set
-// and the dates listed.
+// ("CombiZC_Lines") and beside them its history ("CombiZC_Events"), and the lines follow
+// the current transfer. 复核, 取消复核 and 撤销 act on every selected transfer, each in its own
+// transaction on the host's side (reversals latest first), and end with one summary.
+// Transfers not yet verified are drawn red, reversed ones grey. Totals never add across
+// currencies. The title names the account set and the dates listed.
 //
 // A plat::Form owned by the application object, like the plug-in's windows. The frames,
 // data sets and filter controls are reachable so that the window can grow (totals,
@@ -35,6 +35,8 @@ class ToolBar;
 
 namespace fundhost::app {
 
+class TransferHistoryPanel;
+
 class JournalWindow : public plat::Form {
     Q_OBJECT
 public:
@@ -59,6 +61,8 @@ public:
     plat::DateTimePicker *beginDate() const { return m_beginDate; }
     plat::DateTimePicker *endDate() const { return m_endDate; }
     QLabel *linesCaption() const { return m_linesCaption; }
+    // The opened transfer's history ("CombiZC_Events").
+    TransferHistoryPanel *history() const { return m_history; }
     // The transfer whose lines the second frame shows; Null before one is opened.
     plat::Variant openedTransfer() const { return m_opened; }
 
@@ -101,6 +105,7 @@ private:
     duredoz::TBaseListFrame *m_journalFrame = nullptr;
     duredoz::TBaseListFrame *m_linesFrame = nullptr;
     QLabel *m_linesCaption = nullptr;
+    TransferHistoryPanel *m_history = nullptr;
     plat::DataSet *m_journal = nullptr;
     plat::DataSet *m_lines = nullptr;
 

@@ -159,6 +159,13 @@ MainWindow::MainWindow(FormCombiAdjustProc formCombiAdjust, const StatusInfo &st
                              : QStringLiteral("%1（%2）").arg(status.userName, status.userCode);
     statusBar()->addWidget(new QLabel(QStringLiteral("用户：%1").arg(user), this));
     statusBar()->addWidget(new QLabel(QStringLiteral("数据库：%1").arg(status.database), this), 1);
+    if (status.readOnly) {
+        auto *readOnly = new QLabel(QStringLiteral("只读"), this);
+        readOnly->setObjectName(QStringLiteral("lblReadOnly"));
+        readOnly->setToolTip(QStringLiteral("账簿不能写入：可以查看，不能生成、调出、复核或撤销"));
+        readOnly->setStyleSheet(QStringLiteral("QLabel { color: #b00000; font-weight: bold; }"));
+        statusBar()->addPermanentWidget(readOnly);
+    }
     if (!status.businessDate.isEmpty())
         statusBar()->addPermanentWidget(new QLabel(QStringLiteral("业务日期：%1").arg(status.businessDate), this));
 }

@@ -2,7 +2,8 @@
 // The host's main window: a menu and a tool bar that open the plug-in's portfolio
 // adjustment window (each use another one) and the host's transfer journal (one window,
 // brought to the front when open), their shortcuts working from any of the host's windows,
-// a title and a status bar naming the logged-in user, the books and the business date. Both kinds are top-level windows owned by plat::Application; a
+// a title and a status bar naming the logged-in user, the books (只读 when they cannot be
+// written) and the business date. Both kinds are top-level windows owned by plat::Application; a
 // closed one is destroyed.
 
 #include "hostlibs/qxfa/QxfaExport.h"
@@ -35,6 +36,7 @@ struct StatusInfo {
     QString userName;
     QString database;     // where the books live, for the operator
     QString businessDate; // "yyyy-MM-dd"
+    bool readOnly = false; // the books cannot be written: the status bar says 只读
 };
 
 class MainWindow : public QMainWindow {

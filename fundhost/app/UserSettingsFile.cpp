@@ -12,30 +12,59 @@ QString UserSettingsFile::fileFor(const QString &hostIni)
 }
 
 UserSettingsFile::UserSettingsFile(const QString &hostIni, const QString &userCode)
-    : m_file(fileFor(hostIni), QSettings::IniFormat), m_user(userCode)
+    : m_section(fileFor(hostIni), userCode)
 {
 }
 
-QString UserSettingsFile::path(const QString &key) const
+void UserSettingsFile::refresh() const
 {
-    // "/" separates sections in QSettings: a user code holding one stays one section.
-    QString user = m_user;
-    user.replace(u'/', u'_').replace(u'\\', u'_');
-    return user + u'/' + key;
+    const auto stamp = m_section.stamp();
+    if (m_loaded && stamp == m_stamp)
+        return;
+    QString problem;
+    m_values = m_section.read(&problem);
+    m_stamp = stamp;
+    m_loaded = true;
+    if (!problem.isEmpty() && !m_warned) {
+        m_warned = true;
+        qWarning("fundhost: 用户设置文件 %s 中本用户的一节无法读取（%s），已忽略；下次保存时重写",
+                 qPrintable(QDir::toNativeSeparators(m_section.fileName())), qPrintable(problem));
+    }
 }
 
-QString UserSettingsFile::value(const QString &key) const { return m_file.value(path(key)).toString(); }
+QString UserSettingsFile::value(const QString &key) const
+{
+    refresh();
+    return m_values.value(key);
+}
+
+void UserSettingsFile::change(const std::function<void(QMap<QString, QString> &)> &edit)
+{
+    QString error;
+    QMap<QString, QString> written;
+    // Read again under the lock: another session of the same user may have saved since.
+    if (!m_section.update(
+            [&](QMap<QString, QString> &values) {
+                edit(values);
+                written = values;
+            },
+            &error)) {
+        qWarning("fundhost: %s", qPrintable(error));
+        return;
+    }
+    m_values = written;
+    m_stamp = m_section.stamp();
+    m_loaded = true;
+}
 
 void UserSettingsFile::setValue(const QString &key, const QString &value)
 {
-    m_file.setValue(path(key), value);
-    m_file.sync(); // another window of the same user reads it next
+    change([&](QMap<QString, QString> &values) { values.insert(key, value); });
 }
 
 void UserSettingsFile::remove(const QString &key)
 {
-    m_file.remove(path(key));
-    m_file.sync();
+    change([&](QMap<QString, QString> &values) { values.remove(key); });
 }
 
 } // namespace fundhost::app

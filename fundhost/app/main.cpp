@@ -141,8 +141,9 @@ std::unique_ptr<FundServices> openBooks(const HostSettings &s, bool demoAsked, Q
     // An installed host's own demo books go to the user's data folder, made on first use.
     if (missing && s.isDefaultDemoFile())
         QDir().mkpath(QFileInfo(s.database.path).absolutePath());
+    // New books only where demo books may be made; anything else must hold books already.
     std::unique_ptr<Database> db =
-        Database::open(s.database, &error, missing ? Database::Create::IfMissing : Database::Create::Never);
+        Database::open(s.database, &error, demoAllowed ? Database::Create::IfMissing : Database::Create::Never);
     if (!db)
         return nullptr;
     try {
@@ -150,7 +151,7 @@ std::unique_ptr<FundServices> openBooks(const HostSettings &s, bool demoAsked, Q
         Database::exec(q);
         const bool empty = q.next() && q.value(0).toLongLong() == 0;
         q.finish();
-        if (empty && demoAllowed) {
+        if (empty && demoAllowed && !db->isReadOnly()) {
             const DemoSummary demo = generateDemoData(*db);
             printError(QStringLiteral("新账簿已填入演示数据（%1 个账套，%2 个投资组合，%3 只证券）")
                            .arg(demo.accountSets)
@@ -277,6 +278,10 @@ int main(int argc, char **argv)
     info.userName = services->userName();
     info.database = describeDatabase(settings.database);
     info.businessDate = qxDateToStr(std::trunc(services->databaseDate() + step));
+    info.readOnly = services->database().isReadOnly();
+    if (info.readOnly)
+        printError(QStringLiteral("注意：账簿为只读（%1 不能写入），只能查看，不能生成、调出、复核或撤销")
+                       .arg(info.database));
 
     auto *main = new MainWindow(formCombiAdjust, info);
     app.adopt(main);
