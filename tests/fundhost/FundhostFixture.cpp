@@ -108,10 +108,7 @@ void FundhostTest::SetUp()
     {
         auto db = fundhost::Database::open(m_settings, &error, fundhost::Database::Create::IfMissing);
         ASSERT_TRUE(db) << error.toStdString();
-        fundhost::DemoOptions o;
-        o.businessDate = businessDate();
-        o.today = businessDate();
-        fundhost::generateDemoData(*db, o);
+        fundhost::generateDemoData(*db, demoOptions());
     }
     m_svc = openService();
     ASSERT_TRUE(m_svc);

@@ -42,6 +42,15 @@ std::string backendName(Backend b);
 class FundhostTest : public ::testing::Test {
 protected:
     virtual Backend backend() const { return Backend::Sqlite; }
+    // The demo books' days: by default the ten business days up to the business date and
+    // the week around it.
+    virtual fundhost::DemoOptions demoOptions() const
+    {
+        fundhost::DemoOptions o;
+        o.businessDate = businessDate();
+        o.today = businessDate();
+        return o;
+    }
     static QDate businessDate() { return QDate(2026, 12, 21); }
     static qint64 day(const QDate &d = businessDate()) { return qint64(plat::toDayNumber(d)); }
 
