@@ -18,13 +18,13 @@ namespace {
 struct Column {
     const char16_t *field, *spec;
 };
+// What happened first, then who and when; the narrow panel shows these without scrolling.
 const Column kColumns[] = {
-    {u"d_time", u"Width=150;Title=时间"},      {u"VC_USER", u"Width=64;Title=用户"},
-    {u"vc_user_name", u"Width=80;Title=姓名"}, {u"vc_action", u"Width=64;Title=操作"},
-    {u"vc_from", u"Width=60;Title=原状态"},    {u"vc_to", u"Width=60;Title=新状态"},
-    {u"vc_reason", u"Width=200;Title=原因"},
+    {u"vc_action", u"Width=60;Title=操作"},    {u"vc_to", u"Width=56;Title=新状态"},
+    {u"VC_USER", u"Width=64;Title=用户"},      {u"d_time", u"Width=130;Title=时间"},
+    {u"vc_reason", u"Width=160;Title=原因"},   {u"vc_from", u"Width=56;Title=原状态"},
+    {u"vc_user_name", u"Width=80;Title=姓名"},
 };
-
 } // namespace
 
 TransferHistoryPanel::TransferHistoryPanel(QWidget *parent) : QWidget(parent)
@@ -52,6 +52,7 @@ TransferHistoryPanel::TransferHistoryPanel(QWidget *parent) : QWidget(parent)
     for (const Column &c : kColumns)
         m_frame->ApplyColumnSpec(m_frame->FindColumn(QString::fromUtf16(c.field), true), QString::fromUtf16(c.spec));
     m_frame->SetOnRefresh(duredoz::TRefreshEvent(this, &TransferHistoryPanel::load));
+    setMinimumWidth(plat::Screen::scaled(330));
 }
 
 void TransferHistoryPanel::showTransfer(const plat::Variant &id)

@@ -14,6 +14,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include "tests/fundhost/UnwritableFile.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -178,6 +180,33 @@ TEST_F(FundhostApp, OpensTheJournalUnderXvfb)
     EXPECT_GT(QImage(png).width(), 700);
 }
 
+// Given books the program cannot write, it opens them for reading, says so, and shows the
+// main window with 只读 in its status bar.
+TEST_F(FundhostApp, OpensBooksItCannotWriteForReadingOnly)
+{
+    const QString ini = writeIni(booksIni(QStringLiteral("books.db")));
+    const HostRun made = start(QStringLiteral(FUNDHOST_EXE), {QStringLiteral("--ini"), ini, QStringLiteral("--demo"),
+                                                              QStringLiteral("--screenshot"), path(QStringLiteral("made.png"))},
+                               false);
+    ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
+    const QString books = path(QStringLiteral("books.db"));
+    UnwritableFile file(books);
+    if (!file.ok())
+        GTEST_SKIP() << "the file cannot be made unwritable here";
+    const qint64 size = QFileInfo(books).size();
+    const QDateTime changed = QFileInfo(books).lastModified();
+    const QString png = path(QStringLiteral("read-only.png"));
+
+    const HostRun r = start(QStringLiteral(FUNDHOST_EXE), {QStringLiteral("--ini"), ini, QStringLiteral("--screenshot"), png}, false);
+
+    ASSERT_TRUE(r.finished) << r.err.toStdString();
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("账簿为只读"))) << r.err.toStdString();
+    expectSanePicture(png);
+    EXPECT_EQ(QFileInfo(books).size(), size);
+    EXPECT_EQ(QFileInfo(books).lastModified(), changed);
+}
+
 // Given no ini file at the chosen place, the program writes the commented defaults there,
 // keeps the books beside it and shows the main window.
 TEST_F(FundhostApp, WritesDefaultIniAndShowsMainWindow)
@@ -232,6 +261,10 @@ TEST_P(FundhostAppFailure, SaysWhyAndEndsNonZero)
     if (c.absent) {
         EXPECT_FALSE(QFileInfo::exists(path(QLatin1String(c.absent)))) << c.absent;
     }
+    // A file given as the books stays as it was: no schema is written into it.
+    if (c.existing) {
+        EXPECT_EQ(QFileInfo(path(QLatin1String(c.existing))).size(), 0) << c.existing;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -244,7 +277,7 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"UnreadableIni", "[Database]\nPath=books.db\nthis line is not a setting\n", {}, 2, "fundhost.ini"},
         FailureCase{"UnknownDriver", "[Database]\nDriver=QODBC9\n", {}, 2, "QODBC9"},
         FailureCase{"BadDemoSwitch", "[Database]\nDemoData=maybe\n", {}, 2, "DemoData"},
-        FailureCase{"EmptyBooksWithoutDemo", "[Database]\nPath=empty.db\n", {}, 2, "没有账簿", "empty.db"},
+        FailureCase{"EmptyBooksWithoutDemo", "[Database]\nPath=empty.db\n", {}, 2, "empty.db 是空文件，没有账簿", "empty.db"},
         FailureCase{"UnknownOption", nullptr, {QStringLiteral("--bogus")}, 1, "bogus"},
         FailureCase{"StrayArgument", nullptr, {QStringLiteral("extra")}, 1, "extra"}),
     [](const ::testing::TestParamInfo<FailureCase> &p) { return std::string(p.param.name); });

@@ -9,6 +9,7 @@
 
 #include "fundhost/app/JournalWindow.h"
 #include "fundhost/app/MainWindow.h"
+#include "fundhost/app/TransferHistoryPanel.h"
 #include "fundhost/app/UserSettingsFile.h"
 #include "hostlibs/qxfa/BusinessService.h"
 #include "hostlibs/qxlib/TVariantList.h"
@@ -165,6 +166,19 @@ protected:
         FAIL() << "no tool button for " << a->caption().toStdString();
     }
 
+    // The opened transfer's history as listed: "操作|用户|新状态".
+    static QStringList history(JournalWindow *w)
+    {
+        QStringList out;
+        plat::DataSet *ds = w->history()->events();
+        for (int r = 1; ds->active() && r <= ds->recordCount(); ++r)
+            out << QStringLiteral("%1|%2|%3")
+                       .arg(ds->fieldByName(QStringLiteral("vc_action"))->valueAt(r).toString(),
+                            ds->fieldByName(QStringLiteral("VC_USER"))->valueAt(r).toString(),
+                            ds->fieldByName(QStringLiteral("vc_to"))->valueAt(r).toString());
+        return out;
+    }
+
     // The colour the frame draws the current record's text in.
     static QColor textColour(JournalWindow *w)
     {
@@ -223,6 +237,7 @@ TEST_F(JournalWindowTest, ListSortViewVerifyCancelRefusedUndoAndUndo)
     ASSERT_TRUE(w->lines()->active());
     EXPECT_EQ(w->lines()->recordCount(), lines);
     EXPECT_TRUE(w->linesCaption()->text().contains(QStringLiteral("调出 %1").arg(t101))) << w->linesCaption()->text().toStdString();
+    EXPECT_EQ(history(w), QStringList{QStringLiteral("调出|admin|未复核")});
     snapshot(w, QStringLiteral("journal-lines"));
 
     // zhangsan verifies it: it is listed verified, black, and cannot be reversed here.
@@ -261,9 +276,12 @@ TEST_F(JournalWindowTest, ListSortViewVerifyCancelRefusedUndoAndUndo)
     EXPECT_EQ(textColour(w), QColor(128, 128, 128)) << "reversed: grey, done with";
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM holdings WHERE l_transfer = ?"), {t101}).toLongLong(), 0);
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM transfer_legs WHERE l_transfer = ?"), {t101}).toLongLong(), 0);
-    // Its lines are still there to read.
+    // Its lines are still there to read, and beside them every change it went through.
     QTest::keyClick(grid, Qt::Key_Return);
     EXPECT_EQ(w->lines()->recordCount(), lines);
+    EXPECT_EQ(history(w), (QStringList{QStringLiteral("调出|admin|未复核"), QStringLiteral("复核|zhangsan|已复核"),
+                                       QStringLiteral("取消复核|zhangsan|未复核"), QStringLiteral("复核|zhangsan|已复核"),
+                                       QStringLiteral("取消复核|zhangsan|未复核"), QStringLiteral("撤销|zhangsan|已撤销")}));
     snapshot(w, QStringLiteral("journal-reversed"));
 }
 
