@@ -162,12 +162,16 @@ QList<Line> linesOf(const QByteArray &bytes)
     return lines;
 }
 
-// The header's name when the line is "[name]".
+// The header's name when the line is "[name]". Any line that starts with "[" begins a new
+// section, so that a broken header costs no one but its own section (which then has a name
+// no user has).
 std::optional<QString> headerName(const QByteArray &bytes, const Line &l)
 {
     const QByteArray t = bytes.mid(l.begin, l.end - l.begin).trimmed();
-    if (t.size() < 2 || !t.startsWith('[') || !t.endsWith(']'))
+    if (!t.startsWith('['))
         return std::nullopt;
+    if (t.size() < 2 || !t.endsWith(']'))
+        return QStringLiteral("\n[broken]");
     return decodedName(QString::fromUtf8(t.mid(1, t.size() - 2)));
 }
 

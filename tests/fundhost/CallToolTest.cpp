@@ -58,6 +58,7 @@ TEST(FundhostCall, EveryMethodWorksOnAFreshDemoDatabase)
          0, QStringLiteral("已调出")},
         {{"CombiCC_ZC", QStringLiteral("<Param FundID_ZC=\"1\"  CombiID=\"ZH101\" FundID_ZR=\"2\" a_l_jgtype=\"1\" ywrq=\"%1\" />").arg(today)},
          1, QStringLiteral("status: -1")},
+        {{"CombiZC_Events", "<Param TransferID=\"1\" />"}, 0, QStringLiteral("调出")},
         {{"--user", "lisi", "Get_HrZtList1", "<ModuleInfo FundID=\"1\"/>"}, 1, QStringLiteral("无权")},
         {{"--dict", QStringLiteral("交易市场")}, 0, QStringLiteral("3\t银行间")},
         {{"--date"}, 0, QDate::currentDate().toString(Qt::ISODate)},
