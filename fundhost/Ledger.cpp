@@ -59,25 +59,32 @@ QString startedFlagSql(const QString &combi, const QString &security, const QStr
 
 void bookLegs(const Database &db, qint64 transferId)
 {
-    // The rows that exist first; then each started row, written once: the row before it (as
-    // it stands now, so with the legs up to its day) plus the legs after that row's day up
-    // to its own. One statement reads the ledger as it was before it, so a started row
-    // never builds on another one started by the same statement. With one leg per
-    // portfolio and security (a transfer without later movements) that sum is the leg.
     QSqlQuery several = db.prepare(QStringLiteral(
         "SELECT 1 FROM transfer_legs WHERE l_transfer = ? GROUP BY l_combi, l_security HAVING COUNT(*) > 1 LIMIT 1"));
     Database::exec(several, {transferId});
     const bool oneLegEach = !several.next();
     several.finish();
+    bookLegs(db, transferId, oneLegEach);
+}
 
+void bookLegs(const Database &db, qint64 transferId, bool oneLegEach)
+{
+    // The rows that exist first; then each started row, written once: the row before it (as
+    // it stands now, so with the legs up to its day) plus the legs after that row's day up
+    // to its own. One statement reads the ledger as it was before it, so a started row
+    // never builds on another one started by the same statement. With one leg per
+    // portfolio and security (a transfer without later movements) that sum is the leg.
     QStringList started;
     for (const QString &a : kAmounts)
         started << checkedSum(db, QStringLiteral("COALESCE(p.%1, 0)").arg(a),
                               (oneLegEach ? QStringLiteral("g.%1") : QStringLiteral("SUM(x.%1)")).arg(a));
-    const QString previous = QStringLiteral(
-        " LEFT JOIN positions p ON p.l_combi = g.l_combi AND p.l_security = g.l_security"
-        " AND p.l_date = (SELECT MAX(q.l_date) FROM positions q WHERE q.l_combi = g.l_combi"
-        " AND q.l_security = g.l_security AND q.l_date < g.l_date)");
+    // The server reaches the row before in one step back along the key.
+    const QString previous = db.dialect() == Dialect::Postgres
+        ? QStringLiteral(" LEFT JOIN LATERAL (SELECT q.* FROM positions q WHERE q.l_combi = g.l_combi"
+                         " AND q.l_security = g.l_security AND q.l_date < g.l_date ORDER BY q.l_date DESC LIMIT 1) p ON true")
+        : QStringLiteral(" LEFT JOIN positions p ON p.l_combi = g.l_combi AND p.l_security = g.l_security"
+                         " AND p.l_date = (SELECT MAX(q.l_date) FROM positions q WHERE q.l_combi = g.l_combi"
+                         " AND q.l_security = g.l_security AND q.l_date < g.l_date)");
     const QString sum = oneLegEach ? QString()
                                    : QStringLiteral(
                                          " JOIN transfer_legs x ON x.l_transfer = g.l_transfer AND x.l_combi = g.l_combi"
@@ -103,6 +110,29 @@ void bookLegs(const Database &db, qint64 transferId)
 
 void unbookLegs(const Database &db, qint64 transferId)
 {
+    // First the rows the entry started that would repeat the row before them once its legs
+    // are out (or be zero, with none before them): the row less the entry's leg on its day
+    // is the row before as it stands. Those go without being updated; a started row that
+    // differs carries a later booking and stays. Driven by the entry's started legs, each
+    // reaching its row through the key.
+    QStringList less, same;
+    for (const QString &a : kAmounts) {
+        less << QStringLiteral("positions.%1 - g.%1").arg(a);
+        same << QStringLiteral("positions.%1 = g.%1").arg(a);
+    }
+    QSqlQuery drop = db.prepare(QStringLiteral(
+        "DELETE FROM positions WHERE (l_combi, l_security, l_date) IN (SELECT g.l_combi, g.l_security, g.l_date"
+        " FROM transfer_legs g WHERE g.l_transfer = ? AND g.c_started = '1')"
+        " AND EXISTS (SELECT 1 FROM transfer_legs g WHERE g.l_transfer = ? AND g.l_combi = positions.l_combi"
+        " AND g.l_security = positions.l_security AND g.l_date = positions.l_date AND CASE"
+        " WHEN EXISTS (SELECT 1 FROM positions b WHERE b.l_combi = positions.l_combi"
+        " AND b.l_security = positions.l_security AND b.l_date < positions.l_date)"
+        " THEN (%1) = (SELECT b.en_quantity, b.en_cost, b.en_interest, b.en_int_adjust, b.en_fv_change"
+        " FROM positions b WHERE b.l_combi = positions.l_combi AND b.l_security = positions.l_security"
+        " AND b.l_date < positions.l_date ORDER BY b.l_date DESC LIMIT 1)"
+        " ELSE %2 END)")
+                                    .arg(less.join(QStringLiteral(", ")), same.join(QStringLiteral(" AND "))));
+    Database::exec(drop, {transferId, transferId});
     try {
         applyLegs(db, transferId, -1);
     } catch (const DatabaseError &e) {
@@ -110,25 +140,6 @@ void unbookLegs(const Database &db, qint64 transferId)
             throw ServiceError(outOfRangeMessage());
         throw;
     }
-    // A started row that now repeats the row before it (or is zero with none before it) adds
-    // nothing to any day's position; one that differs carries a later booking and stays.
-    QStringList cols, zero;
-    for (const QString &a : kAmounts) {
-        cols << QStringLiteral("positions.%1").arg(a);
-        zero << QStringLiteral("positions.%1 = 0").arg(a);
-    }
-    // Driven by the entry's started legs, each reaching its row through the key.
-    QSqlQuery drop = db.prepare(QStringLiteral(
-        "DELETE FROM positions WHERE (l_combi, l_security, l_date) IN (SELECT g.l_combi, g.l_security, g.l_date"
-        " FROM transfer_legs g WHERE g.l_transfer = ? AND g.c_started = '1')"
-        " AND CASE WHEN EXISTS (SELECT 1 FROM positions b WHERE b.l_combi = positions.l_combi"
-        " AND b.l_security = positions.l_security AND b.l_date < positions.l_date)"
-        " THEN (%1) = (SELECT b.en_quantity, b.en_cost, b.en_interest, b.en_int_adjust, b.en_fv_change"
-        " FROM positions b WHERE b.l_combi = positions.l_combi AND b.l_security = positions.l_security"
-        " AND b.l_date < positions.l_date ORDER BY b.l_date DESC LIMIT 1)"
-        " ELSE %2 END")
-                                    .arg(cols.join(QStringLiteral(", ")), zero.join(QStringLiteral(" AND "))));
-    Database::exec(drop, {transferId});
 }
 
 } // namespace fundhost::ledger

@@ -23,11 +23,15 @@ FUNDHOST_EXPORT QString startedFlagSql(const QString &combi, const QString &secu
 // legs reach). ServiceError, with the transaction to be rolled back, when an amount of a
 // ledger row would leave the range of a 64-bit integer.
 FUNDHOST_EXPORT void bookLegs(const Database &db, qint64 transferId);
+// The same, for a caller that knows whether the entry has one leg per portfolio and
+// security (no later movements), which spares finding it out.
+FUNDHOST_EXPORT void bookLegs(const Database &db, qint64 transferId, bool oneLegEach);
 
 // What the operator reads when a booking would leave the range.
 FUNDHOST_EXPORT QString outOfRangeMessage();
 
-// Takes every leg of the entry back out of the ledger; the legs themselves stay.
+// Takes every leg of the entry back out of the ledger (dropping the rows it started that
+// then repeat the row before them); the legs themselves stay.
 FUNDHOST_EXPORT void unbookLegs(const Database &db, qint64 transferId);
 
 } // namespace fundhost::ledger

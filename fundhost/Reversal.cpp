@@ -120,8 +120,10 @@ FundServices::Answer FundServices::undoTransfer(const QString &param)
         " WHERE l.l_transfer = ?"));
     Database::exec(keep, {e.id});
     const int lines = keep.numRowsAffected();
-    QSqlQuery reopen = m_db->prepare(QStringLiteral("UPDATE holdings SET c_finish = '0', l_transfer = NULL WHERE l_transfer = ?"));
-    Database::exec(reopen, {e.id});
+    QSqlQuery reopen = m_db->prepare(QStringLiteral(
+        "UPDATE holdings SET c_finish = '0', l_transfer = NULL WHERE l_id IN (SELECT l_holding FROM transfer_lines"
+        " WHERE l_transfer = ?) AND l_transfer = ?"));
+    Database::exec(reopen, {e.id, e.id});
     if (reopen.numRowsAffected() != lines)
         throw ServiceError(QStringLiteral("调出 %1 的持仓已被其他操作修改，未撤销").arg(e.id));
     for (const char *sql : {"DELETE FROM transfer_lines WHERE l_transfer = ?", "DELETE FROM transfer_legs WHERE l_transfer = ?"}) {
