@@ -75,20 +75,26 @@ public:
     // the giving row of the day then holds what is left, which must not change sign.
     void checkPositionsStillHeld() const
     {
-        QSqlQuery q = m_db.prepare(QStringLiteral(
-            "SELECT s.vc_code, s.vc_name FROM transfer_legs g JOIN securities s ON s.l_id = g.l_security"
-            " JOIN positions p ON p.l_combi = g.l_combi AND p.l_security = g.l_security AND p.l_date = g.l_date"
-            " WHERE g.l_transfer = ? AND g.l_combi = ? AND g.l_date = ?"
-            " AND ((g.en_quantity < 0 AND p.en_quantity < 0) OR (g.en_quantity > 0 AND p.en_quantity > 0))"
-            " ORDER BY g.l_security"));
+        // The securities are named only when some are found.
+        const QString gone = QStringLiteral(
+            "SELECT g.l_security FROM transfer_legs g JOIN positions p ON p.l_combi = g.l_combi"
+            " AND p.l_security = g.l_security AND p.l_date = g.l_date WHERE g.l_transfer = ? AND g.l_combi = ? AND g.l_date = ?"
+            " AND ((g.en_quantity < 0 AND p.en_quantity < 0) OR (g.en_quantity > 0 AND p.en_quantity > 0))");
+        QSqlQuery first = m_db.prepare(gone + QStringLiteral(" LIMIT 1"));
+        Database::exec(first, {m_transfer, m_giving, m_day});
+        if (!first.next())
+            return;
+        first.finish();
+        QSqlQuery q = m_db.prepare(QStringLiteral("SELECT s.vc_code, s.vc_name FROM (%1) x JOIN securities s ON s.l_id = x.l_security"
+                                                  " ORDER BY x.l_security")
+                                       .arg(gone));
         Database::exec(q, {m_transfer, m_giving, m_day});
-        QPair<QStringList, qint64> gone;
+        QPair<QStringList, qint64> names;
         while (q.next())
-            if (++gone.second <= 10)
-                gone.first << QStringLiteral("%1 %2").arg(q.value(0).toString(), q.value(1).toString());
-        if (gone.second > 0)
-            throw ServiceError(QStringLiteral("组合持仓生成后台账已变动，以下证券的持仓已不足：%1；请重新生成组合持仓后再调出")
-                                   .arg(nameList(gone)));
+            if (++names.second <= 10)
+                names.first << QStringLiteral("%1 %2").arg(q.value(0).toString(), q.value(1).toString());
+        throw ServiceError(QStringLiteral("组合持仓生成后台账已变动，以下证券的持仓已不足：%1；请重新生成组合持仓后再调出")
+                               .arg(nameList(names)));
     }
 
     // The journal entry and its lines, each line valued at market value or at cost; the
@@ -188,6 +194,7 @@ public:
                                                     .arg(delta.join(QStringLiteral(", ")),
                                                          changed.join(QStringLiteral(" OR "))));
         Database::exec(later, {m_transfer, m_giving, m_day});
+        m_laterMovements = later.numRowsAffected() > 0;
         QSqlQuery follow = m_db.prepare(columns + QStringLiteral(
             "SELECT g.l_transfer, %1, g.l_security, g.l_date, -g.en_quantity, -g.en_cost, -g.en_interest,"
             " -g.en_int_adjust, -g.en_fv_change, %2 FROM transfer_legs g"
@@ -208,6 +215,8 @@ public:
     }
 
     qint64 transferId() const { return m_transfer; }
+    // Whether legs() found later movements: without them each position has one leg.
+    bool laterMovements() const { return m_laterMovements; }
 
 private:
     // Quantity × closing price, both in ten-thousandths, rounded half away from zero to
@@ -228,6 +237,7 @@ private:
     qint64 m_giving, m_receiving, m_day;
     bool m_byMarket;
     qint64 m_transfer = 0;
+    bool m_laterMovements = true;
 };
 
 } // namespace
@@ -275,7 +285,7 @@ FundServices::Answer FundServices::transferHoldings(const QString &param)
             throw ServiceError(ledger::outOfRangeMessage());
         throw;
     }
-    ledger::bookLegs(*m_db, b.transferId());
+    ledger::bookLegs(*m_db, b.transferId(), !b.laterMovements());
     b.checkPositionsStillHeld();
     b.finishLines(lines);
     journal::appendEvent(*m_db, {b.transferId(), QStringLiteral("CombiCC_ZC"), {}, journal::kMade, m_userId, {}});
