@@ -96,10 +96,12 @@ QList<Migration> commonMigrations()
 
 // PostgreSQL checks a foreign key with a query per row, which for a transfer of 100,000
 // lines costs more than the transfer itself. These references of the ledger's bulk tables
-// are checked per statement instead, over the statement's rows at once; deleting a row they
-// refer to first waits for every transaction still writing rows that might refer to it, and
-// keys never change. SQLite checks its foreign keys through the indexes, cheaply, and keeps
-// them.
+// are checked per statement instead, over the statement's rows at once (one pass over them
+// for all of a table's references); a change of a referring column is checked per row, as
+// the program never changes one in bulk, except a holding's transfer, which is checked per
+// statement too. Deleting a row they refer to first waits for every transaction still
+// writing rows that might refer to it, and keys never change. SQLite checks its foreign keys
+// through the indexes, cheaply, and keeps them.
 struct Reference {
     const char *table, *column, *parent;
 };
@@ -113,9 +115,39 @@ const Reference kBulkReferences[] = {
     {"reversed_lines", "l_security", "securities"},
 };
 
+QString missingReference(const QString &table, const QString &column, const QString &parent, const QString &value)
+{
+    return QStringLiteral(" RAISE EXCEPTION '%1.%2 引用的记录在 %3 中不存在（%4）', %5 USING ERRCODE = 'foreign_key_violation';")
+        .arg(table, column, parent, QStringLiteral("%"), value);
+}
+
+// The function that checks the rows in "written" against every parent of the table, in one
+// pass; only when one refers to nothing do the checks look for which.
+QString statementCheck(const QString &name, const QString &table, const QList<const Reference *> &refs)
+{
+    QString joins, missing, which;
+    int n = 0;
+    for (const Reference *r : refs) {
+        const QString col = QLatin1String(r->column), parent = QLatin1String(r->parent);
+        const QString alias = QStringLiteral("p%1").arg(++n);
+        joins += QStringLiteral(" LEFT JOIN %1 %2 ON %2.l_id = w.%3").arg(parent, alias, col);
+        missing += QStringLiteral("%1(w.%2 IS NOT NULL AND %3.l_id IS NULL)").arg(missing.isEmpty() ? QString() : QStringLiteral(" OR "), col, alias);
+        which += QStringLiteral(" SELECT w.%1 INTO v FROM written w WHERE w.%1 IS NOT NULL AND NOT EXISTS"
+                                " (SELECT 1 FROM %2 p WHERE p.l_id = w.%1) LIMIT 1; IF FOUND THEN%3 END IF;")
+                     .arg(col, parent, missingReference(table, col, parent, QStringLiteral("v")));
+    }
+    return QStringLiteral("CREATE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql AS $$ DECLARE v BIGINT; BEGIN"
+                          " IF EXISTS (SELECT 1 FROM written w%2 WHERE %3) THEN%4 END IF; RETURN NULL; END $$")
+        .arg(name, joins, missing, which);
+}
+
 QStringList statementLevelReferences()
 {
-    QStringList out;
+    QStringList out = {
+        QStringLiteral("CREATE FUNCTION fundhost_key_kept() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN"
+                       " IF NEW.l_id <> OLD.l_id THEN RAISE EXCEPTION '% 的编号不能修改', TG_TABLE_NAME"
+                       " USING ERRCODE = 'foreign_key_violation'; END IF; RETURN NEW; END $$"),
+    };
     QStringList tables, parents;
     for (const Reference &r : kBulkReferences) {
         out << QStringLiteral("ALTER TABLE %1 DROP CONSTRAINT %1_%2_fkey").arg(QLatin1String(r.table), QLatin1String(r.column));
@@ -124,25 +156,42 @@ QStringList statementLevelReferences()
         if (!parents.contains(QLatin1String(r.parent)))
             parents << QLatin1String(r.parent);
     }
-    // The rows a statement wrote refer to rows that exist.
+    const auto bulkUpdated = [](const Reference &r) {
+        return QLatin1String(r.table) == QLatin1String("holdings") && QLatin1String(r.column) == QLatin1String("l_transfer");
+    };
     for (const QString &table : tables) {
+        QList<const Reference *> all, perRow, perStatement;
+        for (const Reference &r : kBulkReferences)
+            if (table == QLatin1String(r.table)) {
+                all << &r;
+                (bulkUpdated(r) ? perStatement : perRow) << &r;
+            }
+        // Rows written: every reference, per statement.
+        out << statementCheck(table + QStringLiteral("_refer"), table, all)
+            << QStringLiteral("CREATE TRIGGER %1_refer AFTER INSERT ON %1 REFERENCING NEW TABLE AS written"
+                              " FOR EACH STATEMENT EXECUTE FUNCTION %1_refer()")
+                   .arg(table);
+        if (!perStatement.isEmpty())
+            out << statementCheck(table + QStringLiteral("_refer_changed"), table, perStatement)
+                << QStringLiteral("CREATE TRIGGER %1_refer_changed AFTER UPDATE ON %1 REFERENCING NEW TABLE AS written"
+                                  " FOR EACH STATEMENT EXECUTE FUNCTION %1_refer_changed()")
+                       .arg(table);
+        // A referring column changed: that row, when its value did.
+        QStringList columns, changed;
         QString checks;
-        for (const Reference &r : kBulkReferences) {
-            if (table != QLatin1String(r.table))
-                continue;
-            checks += QStringLiteral(
-                          " IF EXISTS (SELECT 1 FROM (SELECT DISTINCT %2 FROM written WHERE %2 IS NOT NULL) w"
-                          " WHERE NOT EXISTS (SELECT 1 FROM %3 p WHERE p.l_id = w.%2)) THEN"
-                          " RAISE EXCEPTION '%1.%2 引用的记录在 %3 中不存在' USING ERRCODE = 'foreign_key_violation';"
-                          " END IF;")
-                          .arg(table, QLatin1String(r.column), QLatin1String(r.parent));
+        for (const Reference *r : perRow) {
+            const QString col = QLatin1String(r->column);
+            columns << col;
+            changed << QStringLiteral("OLD.%1 IS DISTINCT FROM NEW.%1").arg(col);
+            checks += QStringLiteral(" IF NEW.%1 IS NOT NULL AND NOT EXISTS (SELECT 1 FROM %2 WHERE l_id = NEW.%1) THEN%3 END IF;")
+                          .arg(col, QLatin1String(r->parent),
+                               missingReference(table, col, QLatin1String(r->parent), QStringLiteral("NEW.") + col));
         }
-        out << QStringLiteral("CREATE FUNCTION %1_refer() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN%2 RETURN NULL; END $$")
-                   .arg(table, checks);
-        for (const char *event : {"INSERT", "UPDATE"})
-            out << QStringLiteral("CREATE TRIGGER %1_refer_%2 AFTER %3 ON %1 REFERENCING NEW TABLE AS written"
-                                  " FOR EACH STATEMENT EXECUTE FUNCTION %1_refer()")
-                       .arg(table, QString::fromLatin1(event).toLower(), QLatin1String(event));
+        out << QStringLiteral("CREATE FUNCTION %1_refer_row() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN%2 RETURN NEW; END $$")
+                   .arg(table, checks)
+            << QStringLiteral("CREATE TRIGGER %1_refer_row BEFORE UPDATE OF %2 ON %1 FOR EACH ROW WHEN (%3)"
+                              " EXECUTE FUNCTION %1_refer_row()")
+                   .arg(table, columns.join(QStringLiteral(", ")), changed.join(QStringLiteral(" OR ")));
     }
     // A row that is referred to stays. The share locks wait for the writers of referring
     // rows, so that a row one of them refers to, and has not committed yet, is seen.
@@ -160,17 +209,18 @@ QStringList statementLevelReferences()
         }
         out << QStringLiteral("CREATE FUNCTION %1_referred() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN"
                               " IF NOT EXISTS (SELECT 1 FROM removed) THEN RETURN NULL; END IF;%2%3 RETURN NULL; END $$")
-                   .arg(parent, locks, checks);
-        out << QStringLiteral("CREATE TRIGGER %1_referred AFTER DELETE ON %1 REFERENCING OLD TABLE AS removed"
+                   .arg(parent, locks, checks)
+            << QStringLiteral("CREATE TRIGGER %1_referred AFTER DELETE ON %1 REFERENCING OLD TABLE AS removed"
                               " FOR EACH STATEMENT EXECUTE FUNCTION %1_referred()")
-                   .arg(parent);
-        out << QStringLiteral("CREATE TRIGGER %1_key_kept BEFORE UPDATE OF l_id ON %1 FOR EACH ROW"
+                   .arg(parent)
+            << QStringLiteral("CREATE TRIGGER %1_key_kept BEFORE UPDATE OF l_id ON %1 FOR EACH ROW"
                               " EXECUTE FUNCTION fundhost_key_kept()")
                    .arg(parent);
     }
-    out.prepend(QStringLiteral("CREATE FUNCTION fundhost_key_kept() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN"
-                               " IF NEW.l_id <> OLD.l_id THEN RAISE EXCEPTION '% 的编号不能修改', TG_TABLE_NAME"
-                               " USING ERRCODE = 'foreign_key_violation'; END IF; RETURN NEW; END $$"));
+    // Marking a generation's lines transferred rewrites them in place (no index on what
+    // changes, room on the page), not as new rows in every index; a reversal finds them
+    // through its lines.
+    out << QStringLiteral("DROP INDEX holdings_transfer") << QStringLiteral("ALTER TABLE holdings SET (fillfactor = 50)");
     return out;
 }
 

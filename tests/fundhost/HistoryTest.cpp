@@ -180,11 +180,14 @@ TEST_P(HistoryTest, BooksOfTheVersionBeforeOpenWithTheHistoryTheirJournalKept)
         ddl(QStringLiteral("DROP FUNCTION journal_events_append_only()"));
         ddl(QStringLiteral("DROP FUNCTION fundhost_key_kept() CASCADE"));
         for (const auto &r : kBulkReferences) {
-            ddl(QStringLiteral("DROP FUNCTION IF EXISTS %1_refer() CASCADE").arg(QLatin1String(r[0])));
+            for (const char *suffix : {"refer", "refer_row", "refer_changed"})
+                ddl(QStringLiteral("DROP FUNCTION IF EXISTS %1_%2() CASCADE").arg(QLatin1String(r[0]), QLatin1String(suffix)));
             ddl(QStringLiteral("DROP FUNCTION IF EXISTS %1_referred() CASCADE").arg(QLatin1String(r[2])));
             ddl(QStringLiteral("ALTER TABLE %1 ADD CONSTRAINT %1_%2_fkey FOREIGN KEY (%2) REFERENCES %3 (l_id)")
                     .arg(QLatin1String(r[0]), QLatin1String(r[1]), QLatin1String(r[2])));
         }
+        ddl(QStringLiteral("CREATE INDEX holdings_transfer ON holdings (l_transfer)"));
+        ddl(QStringLiteral("ALTER TABLE holdings RESET (fillfactor)"));
     }
     execSql(QStringLiteral("DELETE FROM schema_version WHERE version = ?"), {latest});
     const QString ledger = positionsDump(m_svc->database().connection());
