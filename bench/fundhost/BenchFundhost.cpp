@@ -6,17 +6,26 @@
 //                     answer's size (ListPeak.h)
 //   "CombiCC_ZC"      at cost vs the same transfer as set-based statements by hand (TransferBench.h),
 //                     on SQLite and, when FUNDHOST_TEST_PG_INI names a database it may wipe
-//                     (scripts/with-postgres sets it), on PostgreSQL
+//                     (scripts/with-postgres sets it), on PostgreSQL; and on PostgreSQL vs SQLite
+//   "CombiZC_Undo"    of that transfer vs the transfer; of a 40-line transfer in books with a
+//                     ledger of 1,000,000 rows vs 10,000 (UndoBench.h)
+//   "CombiZC_List"    of a day of 50 transfers in books of 10,000 transfers vs 100 (JournalBench.h)
+//   fundhost-call     printing the 1,000,000-holding list: the whole process's peak memory
+//                     against the answer's size
 // The record and list sides start from a day without generated lines. --quick uses 10,000
-// positions. No heap tuning: the figures are the program's as it runs.
+// positions (100,000 for the big books). No heap tuning: the figures are the program's as it
+// runs.
 
 #include "bench/common/BenchSupport.h"
+#include "bench/fundhost/JournalBench.h"
 #include "bench/fundhost/ListPeak.h"
 #include "bench/fundhost/TransferBench.h"
+#include "bench/fundhost/UndoBench.h"
 #include "fundhost/DemoData.h"
 #include "fundhost/FundServices.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
@@ -215,7 +224,7 @@ int main(int argc, char **argv)
         kDay, e.size);
     if (!sqliteTransfer)
         return 1;
-    benchfund::registerTransferBenchmarks(*sqliteTransfer, repetitions);
+    benchfund::registerTransferBenchmarks(*sqliteTransfer, repetitions, true);
     std::unique_ptr<benchfund::TransferBooks> pgTransfer;
     const QString pgIni = qEnvironmentVariable("FUNDHOST_TEST_PG_INI");
     if (!pgIni.isEmpty()) {
@@ -228,25 +237,58 @@ int main(int argc, char **argv)
         pgTransfer = benchfund::makeTransferBooks(QStringLiteral("PostgreSQL"), pg, kDay, e.size);
         if (!pgTransfer)
             return 1;
-        benchfund::registerTransferBenchmarks(*pgTransfer, 3);
+        benchfund::registerTransferBenchmarks(*pgTransfer, 3, false);
     }
+
+    // The journal listing in a small and a large journal.
+    QTemporaryDir journalDir;
+    std::unique_ptr<benchfund::JournalBooks> smallJournal = benchfund::makeJournalBooks(journalDir, 100);
+    std::unique_ptr<benchfund::JournalBooks> largeJournal = benchfund::makeJournalBooks(journalDir, 10000);
+    if (!smallJournal || !largeJournal)
+        return 1;
+    for (benchfund::JournalBooks *b : {smallJournal.get(), largeJournal.get()})
+        benchfund::registerJournalBenchmark(*b, repetitions);
+
+    // The big books (also listed for memory below) and small ones, for a 40-line reversal.
+    QTemporaryDir bigDir;
+    const int peakSize = quick ? 100000 : 1000000;
+    const QString bigFile = bigDir.filePath(QStringLiteral("big.db")), smallFile = bigDir.filePath(QStringLiteral("small.db"));
+    if (!benchfund::makeBigListBooks(bigFile, kDay, peakSize) || !benchfund::makeBigListBooks(smallFile, kDay, 6000))
+        return 1;
+    std::unique_ptr<benchfund::UndoBooks> smallUndo = benchfund::openUndoBooks(QStringLiteral("SmallBooks"), smallFile, kDay);
+    std::unique_ptr<benchfund::UndoBooks> bigUndo = benchfund::openUndoBooks(QStringLiteral("BigBooks"), bigFile, kDay);
+    if (!smallUndo || !bigUndo)
+        return 1;
+    std::printf("ledger rows: small books %lld, big books %lld\n", smallUndo->ledgerRows, bigUndo->ledgerRows);
+    for (benchfund::UndoBooks *b : {smallUndo.get(), bigUndo.get()})
+        benchfund::registerUndoBenchmark(*b, repetitions);
 
     bench::BestTimeReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
+    bigUndo.reset();
+    smallUndo.reset();
 
-    // Memory last, on books of its own, each run in a fresh process.
-    const int peakSize = quick ? 100000 : 1000000;
-    const double listPeak = benchfund::measureListPeak(QCoreApplication::applicationFilePath(), kDay, peakSize, 3);
+    // Memory last, each run in a fresh process.
+    const double listPeak = benchfund::measureListPeak(QCoreApplication::applicationFilePath(), bigFile, kDay, peakSize, 3);
+    const double toolPeak = benchfund::measureCallToolPeak(
+        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("fundhost-call")), bigFile, kDay, 3);
 
     bench::printRatio("combicc_record_vs_insert_loop", reporter.ratio("CombiCC_record", "InsertLoop"), "<=", 3);
     bench::printRatio("combicc_list_vs_plain_select", reporter.ratio("CombiCC_List", "PlainSelect"), "<=", 2);
     bench::printRatio("transfer_vs_set_based", reporter.ratio("Transfer/SQLite", "TransferSetBased/SQLite"), "<=", 2);
     bench::printRatio("combicc_list_peak_rss_vs_answer", listPeak, "<=", 2);
-    if (pgTransfer)
+    bench::printRatio("combizc_list_day_10k_vs_100_entries", reporter.ratio("JournalDay/10000", "JournalDay/100"), "<=", 1.5);
+    bench::printRatio("undo_vs_transfer", reporter.ratio("Undo/SQLite", "Transfer/SQLite"), "<=", 1.2);
+    bench::printRatio("undo_1m_books_vs_small_books", reporter.ratio("Undo40/BigBooks", "Undo40/SmallBooks"), "<=", 1.5);
+    bench::printRatio("fundhost_call_list_peak_rss_vs_answer", toolPeak, "<=", 1.5);
+    if (pgTransfer) {
         bench::printRatio("transfer_pg_vs_set_based",
                           reporter.ratio("Transfer/PostgreSQL", "TransferSetBased/PostgreSQL"), "<=", 2);
-    else
-        std::printf("transfer_pg_vs_set_based skipped: no PostgreSQL server (run under scripts/with-postgres)\n");
+        bench::printRatio("transfer_pg_vs_sqlite", reporter.ratio("Transfer/PostgreSQL", "Transfer/SQLite"), "<=", 2);
+    } else {
+        std::printf("transfer_pg_vs_set_based, transfer_pg_vs_sqlite skipped: no PostgreSQL server"
+                    " (run under scripts/with-postgres)\n");
+    }
     return 0;
 }

@@ -29,7 +29,9 @@ qint64 scalar(const Database &db, const QString &sql, std::initializer_list<QVar
     return q.next() ? q.value(0).toLongLong() : 0;
 }
 
-// Puts the journal and both portfolios' ledger back as they were before the first transfer.
+// Puts both portfolios' ledger and the holdings back as they were before the first transfer.
+// The journal keeps its entries (their history cannot be removed): what an entry left
+// booked goes, and it stays listed without lines.
 void restore(TransferBooks &b)
 {
     const Database &db = b.svc->database();
@@ -37,8 +39,9 @@ void restore(TransferBooks &b)
         fundhost::WriteTransaction tx(db);
         run(db, QStringLiteral("DELETE FROM transfer_legs"));
         run(db, QStringLiteral("DELETE FROM transfer_lines"));
+        run(db, QStringLiteral("DELETE FROM reversed_lines"));
         run(db, QStringLiteral("UPDATE holdings SET c_finish = '0', l_transfer = NULL WHERE l_transfer IS NOT NULL"));
-        run(db, QStringLiteral("DELETE FROM transfers"));
+        run(db, QStringLiteral("UPDATE transfers SET c_state = '2' WHERE c_state <> '2'"));
         run(db, QStringLiteral("DELETE FROM positions WHERE l_combi IN (?, ?)"), {b.giving, b.receiving});
         run(db, QStringLiteral("INSERT INTO positions SELECT * FROM bench_positions"));
         tx.commit();
@@ -46,7 +49,8 @@ void restore(TransferBooks &b)
     // The server keeps the dead rows until they are vacuumed; a user's books would not carry
     // a hundred thousand of them per transfer.
     if (db.dialect() == fundhost::Dialect::Postgres)
-        db.execDirect(QStringLiteral("VACUUM ANALYZE positions, holdings, transfers, transfer_lines, transfer_legs"));
+        db.execDirect(QStringLiteral("VACUUM ANALYZE positions, holdings, transfers, transfer_lines, transfer_legs,"
+                                     " reversed_lines"));
 }
 
 void checkTransferred(TransferBooks &b)
@@ -74,6 +78,36 @@ void BM_Transfer(benchmark::State &state, TransferBooks *b)
         }
         state.PauseTiming();
         checkTransferred(*b);
+        state.ResumeTiming();
+    }
+}
+
+// The reversal of that transfer: each iteration books it first, with the clock stopped.
+void BM_Undo(benchmark::State &state, TransferBooks *b)
+{
+    const QString param = QStringLiteral("<Param FundID_ZC=\"1\"  CombiID=\"ZH109\" FundID_ZR=\"2\" a_l_jgtype=\"2\" ywrq=\"%1\" />")
+                              .arg(b->day);
+    auto call = [b](const QString &method, const QString &text) {
+        plat::Variant result;
+        QString message;
+        if (b->svc->call(method, text, result, message) < 0) {
+            std::fprintf(stderr, "%s\n", qPrintable(message));
+            std::exit(1);
+        }
+    };
+    for (auto _ : state) {
+        state.PauseTiming();
+        restore(*b);
+        call(QStringLiteral("CombiCC_ZC"), param);
+        checkTransferred(*b);
+        const qint64 id = scalar(b->svc->database(), QStringLiteral("SELECT MAX(l_id) FROM transfers"));
+        state.ResumeTiming();
+        call(QStringLiteral("CombiZC_Undo"), QStringLiteral("<Param TransferID=\"%1\" />").arg(id));
+        state.PauseTiming();
+        if (scalar(b->svc->database(), QStringLiteral("SELECT COUNT(*) FROM transfer_legs")) != 0) {
+            std::fprintf(stderr, "%s: the reversal left legs behind\n", qPrintable(b->label));
+            std::exit(1);
+        }
         state.ResumeTiming();
     }
 }
@@ -217,9 +251,12 @@ bool wipeServerDatabase(const fundhost::DatabaseSettings &settings, QString *err
     return ok;
 }
 
-void registerTransferBenchmarks(TransferBooks &books, int repetitions)
+void registerTransferBenchmarks(TransferBooks &books, int repetitions, bool withUndo)
 {
     const std::string suffix = "/" + books.label.toStdString();
+    if (withUndo)
+        benchmark::RegisterBenchmark(("Undo" + suffix).c_str(), BM_Undo, &books)
+            ->Iterations(1)->Repetitions(repetitions)->Unit(benchmark::kMillisecond)->UseRealTime();
     benchmark::RegisterBenchmark(("Transfer" + suffix).c_str(), BM_Transfer, &books)
         ->Iterations(1)->Repetitions(repetitions)->Unit(benchmark::kMillisecond)->UseRealTime();
     benchmark::RegisterBenchmark(("TransferSetBased" + suffix).c_str(), BM_TransferSetBased, &books)
