@@ -57,13 +57,17 @@ const Method kMethods[] = {
     {"CombiZC_Lines", "TransferID", "列出一笔调出的明细行。", "lists a transfer's lines."},
     {"CombiZC_Verify", "TransferID", "复核一笔调出；复核人不能是制单人。",
      "verifies a transfer; the verifier must not be its maker."},
-    {"CombiZC_UnVerify", "TransferID", "取消一笔调出的复核；操作人不能是制单人。",
-     "takes a transfer's check back; not by its maker."},
-    {"CombiZC_Undo", "TransferID",
-     "撤销一笔未复核的调出：两个账套的台账恢复原状，当日持仓恢复为未调整；之后在接收方已有依赖的调出不能撤销。",
+    {"CombiZC_UnVerify", "TransferID, Reason (optional)", "取消一笔调出的复核；操作人不能是制单人。原复核留在处理历史中。",
+     "takes a transfer's check back; not by its maker. The check stays in the transfer's history."},
+    {"CombiZC_Undo", "TransferID, Reason (optional)",
+     "撤销一笔未复核的调出：两个账套的台账恢复原状，当日持仓恢复为未调整；其后的调出用到了它记账后的持仓时不能撤销，须先撤销那笔调出。",
      "reverses a transfer not yet verified: both account sets' ledgers are as before and the day's "
-     "holdings list as not adjusted again; refused while a later transfer on the receiving side "
-     "depends on it."},
+     "holdings list as not adjusted again; refused, naming it, while a later transfer used what it "
+     "booked (reverse that one first)."},
+    {"CombiZC_Events", "TransferID",
+     "一笔调出的处理历史（调出、复核、取消复核、撤销）：时间、用户、原状态、新状态、原因；历史只增不改。",
+     "a transfer's history (made, verified, check cancelled, reversed): time, user, the state before "
+     "and after, the reason given; the history is only ever added to."},
 };
 
 // Text for a troff line: backslashes escaped, and a leading dot or quote kept as text.
