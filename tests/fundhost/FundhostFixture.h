@@ -75,6 +75,8 @@ protected:
     static QString listParam(int fund, const QString &combi, const QString &date);
     static QString transferParam(int from, const QString &combi, int to, int mode, qint64 day);
     static QString moduleParam(int fund);
+    // The parameter text of the journal's methods for one entry.
+    static QString entryParam(qint64 id) { return QStringLiteral("<Param TransferID=\"%1\" />").arg(id); }
 
     QTemporaryDir m_dir;
     QString m_path;

@@ -10,10 +10,10 @@
 
 namespace {
 
-QString entryParam(qint64 id, const QString &reason = {})
+// A change of an entry with the operator's reason for it.
+QString reasonParam(qint64 id, const QString &reason)
 {
-    return reason.isEmpty() ? QStringLiteral("<Param TransferID=\"%1\" />").arg(id)
-                            : QStringLiteral("<Param TransferID=\"%1\" Reason=\"%2\" />").arg(id).arg(reason.toHtmlEscaped());
+    return QStringLiteral("<Param TransferID=\"%1\" Reason=\"%2\" />").arg(id).arg(reason.toHtmlEscaped());
 }
 
 // The PostgreSQL references the books check per statement, as the version before had them.
@@ -68,12 +68,12 @@ TEST_P(HistoryTest, EveryChangeOfStateStaysInTheHistoryWithWhoWhenAndWhy)
     const qint64 id = transfer(1, QStringLiteral("ZH101"), 2);
     auto zhangsan = openService(QStringLiteral("zhangsan"));
     ASSERT_EQ(call(*zhangsan, QStringLiteral("CombiZC_Verify"), entryParam(id)).status, 0);
-    ASSERT_EQ(call(*zhangsan, QStringLiteral("CombiZC_UnVerify"), entryParam(id, QStringLiteral("数量有误"))).status, 0);
+    ASSERT_EQ(call(*zhangsan, QStringLiteral("CombiZC_UnVerify"), reasonParam(id, QStringLiteral("数量有误"))).status, 0);
     ASSERT_EQ(call(*zhangsan, QStringLiteral("CombiZC_Verify"), entryParam(id)).status, 0);
     ASSERT_EQ(call(*zhangsan, QStringLiteral("CombiZC_UnVerify"), entryParam(id)).status, 0);
     // (a refused change leaves no event)
     ASSERT_EQ(call(QStringLiteral("CombiZC_Verify"), entryParam(id)).status, -1);
-    ASSERT_EQ(call(QStringLiteral("CombiZC_Undo"), entryParam(id, QStringLiteral("<调错账套> & 重做"))).status, 0);
+    ASSERT_EQ(call(QStringLiteral("CombiZC_Undo"), reasonParam(id, QStringLiteral("<调错账套> & 重做"))).status, 0);
 
     // then every change is listed in order, the cancelled checks with who checked,
     EXPECT_EQ(events(id), QStringList({

@@ -15,10 +15,6 @@ const QString kVerify = QStringLiteral("CombiZC_Verify");
 const QString kUnVerify = QStringLiteral("CombiZC_UnVerify");
 const QString kUndo = QStringLiteral("CombiZC_Undo");
 
-QString entryParam(qint64 id)
-{
-    return QStringLiteral("<Param TransferID=\"%1\" />").arg(id);
-}
 
 QString journalParam(int fund, qint64 begin, qint64 end)
 {

@@ -23,10 +23,6 @@ QByteArray contents(const QString &file)
     return f.open(QIODevice::ReadOnly) ? QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256) : QByteArray();
 }
 
-QString entryParam(qint64 id)
-{
-    return QStringLiteral("<Param TransferID=\"%1\" />").arg(id);
-}
 
 } // namespace
 
