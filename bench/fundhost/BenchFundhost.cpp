@@ -7,10 +7,13 @@
 //   "CombiCC_ZC"      at cost vs the same transfer as set-based statements by hand (TransferBench.h),
 //                     on SQLite and, when FUNDHOST_TEST_PG_INI names a database it may wipe
 //                     (scripts/with-postgres sets it), on PostgreSQL
+//   the import        of 1,000,000 positions from CSV and from XLSX vs a prepared INSERT
+//                     loop of the same rows, and its peak memory against the file (ImportBench.h)
 // The record and list sides start from a day without generated lines. --quick uses 10,000
 // positions. No heap tuning: the figures are the program's as it runs.
 
 #include "bench/common/BenchSupport.h"
+#include "bench/fundhost/ImportBench.h"
 #include "bench/fundhost/ListPeak.h"
 #include "bench/fundhost/TransferBench.h"
 #include "fundhost/DemoData.h"
@@ -159,6 +162,8 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     if (argc == 4 && std::strcmp(argv[1], "--list-peak-child") == 0)
         return benchfund::runListPeakChild(QString::fromLocal8Bit(argv[2]), QDate::fromString(QString::fromLatin1(argv[3]), Qt::ISODate));
+    if (argc == 4 && std::strcmp(argv[1], "--import-peak-child") == 0)
+        return benchfund::runImportPeakChild(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
     const bool quick = bench::initialize(argc, argv, {}, {});
 
     Env e;
@@ -231,6 +236,12 @@ int main(int argc, char **argv)
         benchfund::registerTransferBenchmarks(*pgTransfer, 3);
     }
 
+    // The import, on books of its own.
+    const std::unique_ptr<benchfund::ImportBooksBench> importBench = benchfund::makeImportBench(kDay, quick ? 100000 : 1000000);
+    if (!importBench)
+        return 1;
+    benchfund::registerImportBenchmarks(*importBench, 3);
+
     bench::BestTimeReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
@@ -239,10 +250,17 @@ int main(int argc, char **argv)
     const int peakSize = quick ? 100000 : 1000000;
     const double listPeak = benchfund::measureListPeak(QCoreApplication::applicationFilePath(), kDay, peakSize, 3);
 
+    const double csvPeak = benchfund::measureImportPeak(QCoreApplication::applicationFilePath(), *importBench, importBench->csv, 2);
+    const double xlsxPeak = benchfund::measureImportPeak(QCoreApplication::applicationFilePath(), *importBench, importBench->xlsx, 2);
+
     bench::printRatio("combicc_record_vs_insert_loop", reporter.ratio("CombiCC_record", "InsertLoop"), "<=", 3);
     bench::printRatio("combicc_list_vs_plain_select", reporter.ratio("CombiCC_List", "PlainSelect"), "<=", 2);
     bench::printRatio("transfer_vs_set_based", reporter.ratio("Transfer/SQLite", "TransferSetBased/SQLite"), "<=", 2);
     bench::printRatio("combicc_list_peak_rss_vs_answer", listPeak, "<=", 2);
+    bench::printRatio("import_positions_csv_1m_vs_bulk_insert", reporter.ratio("ImportCsv", "ImportBulkInsert"), "<=", 2);
+    bench::printRatio("import_xlsx_vs_csv", reporter.ratio("ImportXlsx", "ImportCsv"), "<=", 3);
+    bench::printRatio("import_csv_peak_rss_vs_file", csvPeak, "<=", 2);
+    bench::printRatio("import_xlsx_peak_rss_vs_file", xlsxPeak, "<=", 2);
     if (pgTransfer)
         bench::printRatio("transfer_pg_vs_set_based",
                           reporter.ratio("Transfer/PostgreSQL", "TransferSetBased/PostgreSQL"), "<=", 2);

@@ -42,7 +42,31 @@ BooksImport::BooksImport(Database &db, const QString &userCode) : m_db(db)
     m_userId = q.value(0).toLongLong();
 }
 
+namespace {
+
+// Problems by file and sheet in the order they were read, then by row, as the operator
+// goes through the file.
+void sortProblems(ImportReport &report)
+{
+    QHash<QString, qsizetype> order;
+    for (const ImportProblem &p : std::as_const(report.problems))
+        order.insert(p.where, order.value(p.where, order.size()));
+    std::stable_sort(report.problems.begin(), report.problems.end(), [&order](const ImportProblem &a, const ImportProblem &b) {
+        const qsizetype oa = order.value(a.where), ob = order.value(b.where);
+        return oa != ob ? oa < ob : a.row < b.row;
+    });
+}
+
+} // namespace
+
 ImportReport BooksImport::run(const QStringList &files, bool dryRun, const ImportProgress &progressFn)
+{
+    ImportReport report = runChecked(files, dryRun, progressFn);
+    sortProblems(report);
+    return report;
+}
+
+ImportReport BooksImport::runChecked(const QStringList &files, bool dryRun, const ImportProgress &progressFn)
 {
     ImportReport report;
     report.dryRun = dryRun;

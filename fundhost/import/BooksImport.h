@@ -33,6 +33,8 @@ public:
     ImportReport run(const QStringList &files, bool dryRun, const ImportProgress &progress = {});
 
 private:
+    ImportReport runChecked(const QStringList &files, bool dryRun, const ImportProgress &progress);
+
     Database &m_db;
     qint64 m_userId = 0;
 };

@@ -34,27 +34,13 @@ bool allDigits(QStringView s)
     return !s.isEmpty() && std::all_of(s.begin(), s.end(), isDigit);
 }
 
-// "1234", "1,234,567": digits, grouped by commas in threes or not at all.
-bool wholePart(QStringView s, QString &digits)
-{
-    if (!s.contains(u',')) {
-        digits = s.toString();
-        return s.isEmpty() || allDigits(s);
-    }
-    const QList<QStringView> groups = s.split(u',');
-    for (qsizetype i = 0; i < groups.size(); ++i)
-        if (!allDigits(groups[i]) || (i == 0 ? groups[i].size() > 3 : groups[i].size() != 3))
-            return false;
-    digits.clear();
-    for (QStringView g : groups)
-        digits += g;
-    return true;
-}
-
-// A decimal text as ten-thousandths; an exponent only where allowed.
+// A decimal text as ten-thousandths, read in one pass without a copy: a custodian's file
+// has millions of them. Thousands separators only between groups of three digits of the
+// whole part; an exponent only where allowed.
 QString parseDecimal(QStringView s, bool exponentAllowed, qint64 &units)
 {
-    const QString notANumber = QStringLiteral("不是数字：%1").arg(quoted(s));
+    const auto notANumber = [s] { return QStringLiteral("不是数字：%1").arg(quoted(s)); };
+    const auto outOfRange = [s] { return QStringLiteral("超出账簿的金额范围：%1").arg(quoted(s)); };
     QStringView body = s;
     bool negative = false;
     if (!body.isEmpty() && (body[0] == u'-' || body[0] == u'+')) {
@@ -62,47 +48,83 @@ QString parseDecimal(QStringView s, bool exponentAllowed, qint64 &units)
         body = body.mid(1);
     }
     int exponent = 0;
-    const qsizetype e = std::max(body.indexOf(u'e'), body.indexOf(u'E'));
-    if (e >= 0) {
+    for (qsizetype i = 0; i < body.size(); ++i) {
+        if (body[i] != u'e' && body[i] != u'E')
+            continue;
         if (!exponentAllowed)
             return QStringLiteral("是科学计数法表示的数字%1：表格程序在列宽放不下时这样保存，原来的位数已经丢失；"
                                   "请把该列设为数值格式后重新保存")
                 .arg(quoted(s));
         bool ok = false;
-        exponent = body.mid(e + 1).toInt(&ok);
+        exponent = body.mid(i + 1).toInt(&ok);
         if (!ok || exponent > 40 || exponent < -40)
-            return notANumber;
-        body = body.left(e);
+            return notANumber();
+        body = body.left(i);
+        break;
     }
-    const qsizetype point = body.indexOf(u'.');
-    QString digits;
+    // The whole part: its digits, and its grouping checked on the way.
+    qsizetype point = body.indexOf(u'.');
+    const QStringView whole = point < 0 ? body : body.left(point);
     const QStringView fraction = point < 0 ? QStringView() : body.mid(point + 1);
-    if (!wholePart(point < 0 ? body : body.left(point), digits) || (!fraction.isEmpty() && !allDigits(fraction))
-        || digits.size() + fraction.size() == 0)
-        return notANumber;
-    digits += fraction;
-    int shift = kScale - int(fraction.size()) + exponent;
-    if (shift < 0) {
-        // Places beyond the books' four must be zeros.
-        const qsizetype dropped = qMin<qsizetype>(-shift, digits.size());
-        if (std::any_of(digits.end() - dropped, digits.end(), [](QChar c) { return c != u'0'; }))
-            return QStringLiteral("小数位数超过 %1 位：%2").arg(kScale).arg(quoted(s));
-        digits.chop(dropped);
-        shift = 0;
+    int group = -1; // digits since the last comma; -1 before the first one
+    qsizetype wholeDigits = 0;
+    for (qsizetype i = 0; i < whole.size(); ++i) {
+        if (whole[i] == u',') {
+            if ((group < 0 && (wholeDigits == 0 || wholeDigits > 3)) || (group >= 0 && group != 3))
+                return notANumber();
+            group = 0;
+        } else if (isDigit(whole[i])) {
+            ++wholeDigits;
+            if (group >= 0)
+                ++group;
+        } else {
+            return notANumber();
+        }
     }
-    while (digits.startsWith(u'0'))
-        digits.remove(0, 1);
-    if (digits.size() + shift > 19)
-        return QStringLiteral("超出账簿的金额范围：%1").arg(quoted(s));
+    if ((group >= 0 && group != 3) || !std::all_of(fraction.begin(), fraction.end(), isDigit)
+        || wholeDigits + fraction.size() == 0)
+        return notANumber();
+    // units = digits × 10^(scale + exponent - decimals); places beyond the books' four must be zeros.
+    const qsizetype shift = kScale + exponent - fraction.size();
+    const qsizetype dropped = shift < 0 ? -shift : 0;
+    const qsizetype total = wholeDigits + fraction.size();
     Int128 v = 0;
-    for (QChar c : std::as_const(digits))
-        v = v * 10 + (c.unicode() - u'0');
-    for (; shift > 0; --shift)
+    qsizetype at = 0;
+    const auto take = [&](QChar c) {
+        const int d = c.unicode() - u'0';
+        if (at++ >= total - dropped)
+            return d == 0 ? 0 : 1;
+        v = v * 10 + d;
+        return v > Int128(std::numeric_limits<qint64>::max()) ? 2 : 0;
+    };
+    for (const QStringView part : {whole, fraction})
+        for (QChar c : part)
+            if (c != u',')
+                if (const int fault = take(c))
+                    return fault == 1 ? QStringLiteral("小数位数超过 %1 位：%2").arg(kScale).arg(quoted(s)) : outOfRange();
+    for (qsizetype k = 0; k < shift; ++k) {
         v *= 10;
-    if (v > Int128(std::numeric_limits<qint64>::max()))
-        return QStringLiteral("超出账簿的金额范围：%1").arg(quoted(s));
+        if (v > Int128(std::numeric_limits<qint64>::max()))
+            return outOfRange();
+    }
     units = qint64(negative ? -v : v);
     return {};
+}
+
+// Significant digits of a number's text: Excel keeps fifteen, and writes up to seventeen.
+int significantDigits(QStringView s)
+{
+    int n = 0;
+    bool started = false;
+    for (QChar c : s) {
+        if (c == u'e' || c == u'E')
+            break;
+        if (!isDigit(c))
+            continue;
+        started = started || c != u'0';
+        n += started;
+    }
+    return n;
 }
 
 // A workbook's number at the fifteen significant digits its program works with.
@@ -149,7 +171,7 @@ QString CellValues::unusable(const plat::SheetCell &c)
     }
 }
 
-QString CellValues::code(const plat::SheetCell &c, int maxLength, QString &out) const
+QString CellValues::code(const plat::SheetCell &c, int maxLength, QStringView &out, QString &scratch) const
 {
     if (const QString why = unusable(c); !why.isEmpty())
         return why;
@@ -161,16 +183,19 @@ QString CellValues::code(const plat::SheetCell &c, int maxLength, QString &out) 
             return why;
         if (v != std::floor(v) || std::fabs(v) >= 1e15 || v < 0)
             return QStringLiteral("代码应是文本，而单元格是数值 %1").arg(c.text.toString());
-        out = QString::number(qint64(v));
+        scratch = QString::number(qint64(v));
+        out = scratch;
         return {};
     }
-    out = c.text.trimmed().toString();
+    out = c.text.trimmed();
     if (out.isEmpty())
         return QStringLiteral("不能为空");
     if (out.size() > maxLength)
         return QStringLiteral("超过 %1 个字符：%2").arg(maxLength).arg(quoted(out));
-    if (std::any_of(out.begin(), out.end(), [](QChar ch) { return ch.category() == QChar::Other_Control || ch.isSpace(); }))
-        return QStringLiteral("代码中不能有空白或控制字符：%1").arg(quoted(out));
+    for (QChar ch : out)
+        if (ch.unicode() < 0x80 ? ch.unicode() <= u' ' || ch.unicode() == 0x7F
+                                : ch.category() == QChar::Other_Control || ch.isSpace())
+            return QStringLiteral("代码中不能有空白或控制字符：%1").arg(quoted(out));
     return {};
 }
 
@@ -197,13 +222,15 @@ QString CellValues::amount(const plat::SheetCell &c, bool emptyIsZero, qint64 &u
         units = 0;
         return emptyIsZero ? QString() : QStringLiteral("不能为空");
     }
-    if (c.type == Type::Number) {
+    // A number with up to fifteen significant digits is what its program shows; a longer one
+    // (a formula's 0.30000000000000004) is taken at fifteen.
+    if (c.type == Type::Number && significantDigits(t) > 15) {
         double v = 0;
         if (QString why = workbookNumber(t, v); !why.isEmpty())
             return why;
         return parseDecimal(QString::number(v, 'g', 15), true, units);
     }
-    return parseDecimal(t, false, units);
+    return parseDecimal(t, c.type == Type::Number, units);
 }
 
 QString CellValues::day(const plat::SheetCell &c, qint64 &dayNumber) const
@@ -219,35 +246,42 @@ QString CellValues::day(const plat::SheetCell &c, qint64 &dayNumber) const
             return why;
         return dayFromSerial(v, m_date1904, dayNumber);
     }
-    const QString notADate = QStringLiteral("不是日期：%1（应为 yyyy-mm-dd、yyyy/mm/dd 或 yyyymmdd）").arg(quoted(t));
+    const auto notADate = [t] {
+        return QStringLiteral("不是日期：%1（应为 yyyy-mm-dd、yyyy/mm/dd 或 yyyymmdd）").arg(quoted(t));
+    };
     qsizetype cut = t.indexOf(u' ');
     if (cut < 0)
         cut = t.indexOf(u'T');
     const QStringView date = cut < 0 ? t : t.left(cut);
     if (cut >= 0 && !isMidnight(t.mid(cut + 1).trimmed()))
         return QStringLiteral("日期带有时间：%1；只能是日期").arg(quoted(t));
+    // Digits from `at` up to a separator or the end, at most `most` of them.
+    qsizetype at = 0;
+    const auto number = [&date, &at](int least, int most, int &out) {
+        out = 0;
+        const qsizetype from = at;
+        while (at < date.size() && isDigit(date[at]) && at - from < most)
+            out = out * 10 + (date[at++].unicode() - u'0');
+        return at - from >= least;
+    };
     int y = 0, m = 0, d = 0;
     const QChar sep = date.contains(u'-') ? u'-' : u'/';
     if (date.contains(sep)) {
-        const QList<QStringView> parts = date.split(sep);
-        if (parts.size() != 3 || parts[0].size() != 4 || parts[1].size() > 2 || parts[2].size() > 2
-            || !allDigits(parts[0]) || !allDigits(parts[1]) || !allDigits(parts[2]))
-            return notADate;
-        y = parts[0].toInt();
-        m = parts[1].toInt();
-        d = parts[2].toInt();
+        const auto separator = [&] { return at < date.size() && date[at++] == sep; };
+        if (!(number(4, 4, y) && separator() && number(1, 2, m) && separator() && number(1, 2, d)) || at != date.size())
+            return notADate();
     } else if (date.size() == 8 && allDigits(date)) {
-        y = date.left(4).toInt();
-        m = date.mid(4, 2).toInt();
-        d = date.mid(6, 2).toInt();
+        number(4, 4, y);
+        number(2, 2, m);
+        number(2, 2, d);
     } else if (date.size() <= 7 && allDigits(date) && cut < 0) {
-        return dayFromSerial(date.toDouble(), m_date1904, dayNumber);
+        return dayFromSerial(double(date.toLongLong()), m_date1904, dayNumber);
     } else {
-        return notADate;
+        return notADate();
     }
     const QDate q(y, m, d);
     if (!q.isValid() || y < 1900)
-        return notADate;
+        return notADate();
     dayNumber = qint64(plat::toDayNumber(q));
     return {};
 }

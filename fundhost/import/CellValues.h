@@ -22,7 +22,8 @@ public:
     explicit CellValues(bool date1904) : m_date1904(date1904) {}
 
     // Each returns an empty text when it read the value, else why not.
-    QString code(const plat::SheetCell &c, int maxLength, QString &out) const;
+    // A code: a view of the cell's text, or of `scratch` for a workbook's whole number.
+    QString code(const plat::SheetCell &c, int maxLength, QStringView &out, QString &scratch) const;
     QString text(const plat::SheetCell &c, int maxLength, QString &out) const;
     // Ten-thousandths; an empty cell reads as 0 when emptyIsZero.
     QString amount(const plat::SheetCell &c, bool emptyIsZero, qint64 &units) const;

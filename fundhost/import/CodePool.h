@@ -1,5 +1,5 @@
 #pragma once
-// Distinct codes kept in one block of characters and found by an open-addressing table: a
+// Distinct codes kept in one block of UTF-8 and found by an open-addressing table: a
 // custodian file names a million securities, and a QString and a hash node each would take
 // several times the file's own bytes.
 
@@ -7,6 +7,8 @@
 #include <QStringView>
 
 #include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace fundhost::importing {
@@ -16,16 +18,19 @@ public:
     // The number of the code, a new one when the pool does not hold it yet.
     quint32 intern(QStringView code);
     std::optional<quint32> find(QStringView code) const;
-    QStringView at(quint32 id) const;
+    QString at(quint32 id) const;
     quint32 size() const { return quint32(m_ends.size()); }
 
 private:
+    std::string_view bytes(quint32 id) const;
+    std::string_view encode(QStringView code) const;
+    std::size_t slotOf(std::string_view code, std::size_t hash) const;
     void grow();
-    qsizetype slotOf(QStringView code, size_t hash) const;
 
-    QString m_chars;
-    std::vector<qsizetype> m_ends;
+    std::string m_bytes;
+    std::vector<quint32> m_ends;
     std::vector<quint32> m_slots; // id + 1, 0 for an empty slot
+    mutable std::string m_scratch;
 };
 
 } // namespace fundhost::importing

@@ -124,15 +124,15 @@ void ImportBooks::loadSecurities()
     CodePool numbers;
     std::vector<quint32> firstOfNumber;
     for (quint32 c = 0; c < m_data.codes.size(); ++c) {
-        const QStringView code = m_data.codes.at(c);
+        const QString code = m_data.codes.at(c);
         if (!allDigits(code))
             continue;
         const quint32 n = numbers.intern(withoutLeadingZeros(code));
         if (n == firstOfNumber.size()) {
             firstOfNumber.push_back(c);
         } else if (m_data.codes.at(firstOfNumber[n]) != code) {
-            m_codeTwins.insert(c, m_data.codes.at(firstOfNumber[n]).toString());
-            m_codeTwins.insert(firstOfNumber[n], code.toString());
+            m_codeTwins.insert(c, m_data.codes.at(firstOfNumber[n]));
+            m_codeTwins.insert(firstOfNumber[n], code);
         }
     }
 
@@ -141,8 +141,10 @@ void ImportBooks::loadSecurities()
         listed[r.code] = true;
     std::vector<bool> inBooks(m_data.codes.size(), false);
     QHash<quint32, QString> bookTwins;
-    QSqlQuery q = m_db.prepare(
-        QStringLiteral("SELECT l_id, vc_code, l_sclb, vc_name, l_tzlx, vc_jsbz, vc_sx FROM securities"));
+    // The details only when the file lists securities: reading a million names costs.
+    QSqlQuery q = m_db.prepare(m_data.securities.empty()
+                                   ? QStringLiteral("SELECT l_id, vc_code, l_sclb FROM securities")
+                                   : QStringLiteral("SELECT l_id, vc_code, l_sclb, vc_name, l_tzlx, vc_jsbz, vc_sx FROM securities"));
     Database::exec(q);
     qint64 seen = 0;
     while (q.next()) {
@@ -183,7 +185,7 @@ QString ImportBooks::resolveSecurity(quint32 code, qint32 market, qint64 &id) co
     auto hi = lo;
     while (hi != m_securities.end() && hi->code == code)
         ++hi;
-    const QString codeText = m_data.codes.at(code).toString();
+    const QString codeText = m_data.codes.at(code);
     if (market != 0) {
         for (auto it = lo; it != hi; ++it)
             if (it->market == market) {
@@ -344,7 +346,7 @@ void ImportBooks::checkSecurities()
     const std::size_t booksEntries = m_securities.size();
     for (const SecurityRow &r : m_data.securities) {
         const QString codeColumn = columnText(m_data, r, Field::SecCode);
-        const QString code = m_data.codes.at(r.code).toString();
+        const QString code = m_data.codes.at(r.code);
         if (const QString twin = codeTwinProblem(r.code); !twin.isEmpty()) {
             m_problems.add(m_data, r, codeColumn, twin);
             continue;
@@ -421,7 +423,7 @@ void ImportBooks::checkPrices()
                 if (prev.price != r.price)
                     m_problems.add(m_data, r, columnText(m_data, r, Field::Price),
                                    QStringLiteral("证券“%1”%2 的收盘价在第 %3 行已是 %4")
-                                       .arg(m_data.codes.at(r.code).toString(), dayText(r.day))
+                                       .arg(m_data.codes.at(r.code), dayText(r.day))
                                        .arg(prev.row)
                                        .arg(exactAmountText(prev.price)));
                 continue;
@@ -447,7 +449,7 @@ void ImportBooks::checkPrices()
             ++counts.changed;
             if (notingChanges())
                 noteChange(QStringLiteral("收盘价 %1 %2：%3 → %4")
-                           .arg(m_data.codes.at(r.code).toString(), dayText(r.day), exactAmountText(*it), exactAmountText(r.price)));
+                           .arg(m_data.codes.at(r.code), dayText(r.day), exactAmountText(*it), exactAmountText(r.price)));
         } else {
             ++counts.unchanged;
             continue;

@@ -117,6 +117,9 @@ void ImportPositions::checkGroup(const Group &g, bool manyDays)
 {
     ImportCounts &counts = m_report.counts[std::size_t(ImportKind::Positions)];
     std::vector<PositionRow> &rows = m_data.positions;
+    // The changes are kept for the refusals only where one may apply, so that a new day's
+    // million rows cost no second list.
+    const bool keep = mayRefuse(g);
     std::vector<std::pair<qint64, qint64>> changed; // security, row (>= 0) or closed out (-index - 1)
     const auto countRow = [&](PositionRow &r, const qint64 *base) {
         if (same(r.amounts, base)) {
@@ -124,13 +127,14 @@ void ImportPositions::checkGroup(const Group &g, bool manyDays)
             return;
         }
         r.action = Write;
-        changed.emplace_back(r.security, qint64(&r - rows.data()));
+        if (keep)
+            changed.emplace_back(r.security, qint64(&r - rows.data()));
         if (held(base)) {
             ++counts.changed;
             if (m_books.notingChanges())
                 m_books.noteChange(QStringLiteral("持仓 %1 %2 %3 %4：%5")
                                    .arg(m_books.setText(m_books.portfolioById(g.combi)->set),
-                                        m_books.portfolioById(g.combi)->code, m_data.codes.at(r.code).toString(),
+                                        m_books.portfolioById(g.combi)->code, m_data.codes.at(r.code),
                                         dayText(g.day), amountsChange(base, r.amounts)));
         } else {
             ++counts.added;
@@ -149,7 +153,8 @@ void ImportPositions::checkGroup(const Group &g, bool manyDays)
     std::vector<std::pair<qint64, QString>> closingNotes;
     const auto closeOut = [&](qint64 security, const qint64 *base) {
         closedOut.push_back({g.combi, security, g.day});
-        changed.emplace_back(security, -qint64(closedOut.size()));
+        if (keep)
+            changed.emplace_back(security, -qint64(closedOut.size()));
         ++counts.closedOut;
         if (m_books.notingChanges())
             closingNotes.emplace_back(security, amountsChange(base, zero));
@@ -220,6 +225,22 @@ void ImportPositions::checkGroup(const Group &g, bool manyDays)
     }
     if (!changed.empty())
         refuseChanges(g, changed);
+}
+
+bool ImportPositions::mayRefuse(const Group &g) const
+{
+    if (g.combi < 0)
+        return false; // a portfolio the file adds: no holdings, no legs, no closed period yet
+    if (!isOpenForPostings(m_db, m_books.portfolioById(g.combi)->set, g.day))
+        return true;
+    for (const char *table : {"holdings", "transfer_legs"}) {
+        QSqlQuery q = m_db.prepare(QStringLiteral("SELECT 1 FROM %1 WHERE l_combi = ? AND l_date >= ? LIMIT 1")
+                                       .arg(QLatin1String(table)));
+        Database::exec(q, {g.combi, g.day});
+        if (q.next())
+            return true;
+    }
+    return false;
 }
 
 void ImportPositions::refuseChanges(const Group &g, const std::vector<std::pair<qint64, qint64>> &changed)

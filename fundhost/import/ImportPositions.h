@@ -41,6 +41,8 @@ public:
 private:
     struct Group; // one portfolio's rows of one day
     void checkGroup(const Group &g, bool manyDays);
+    // Whether a change of that day may be refused at all.
+    bool mayRefuse(const Group &g) const;
     void refuseChanges(const Group &g, const std::vector<std::pair<qint64, qint64>> &changed);
     qint64 combiOf(const PositionRow &r) const { return r.security == 0 ? 0 : m_books.positionCombis[r.portfolio]; }
 

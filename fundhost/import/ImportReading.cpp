@@ -9,6 +9,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <climits>
+
 namespace fundhost::importing {
 
 namespace {
@@ -62,16 +64,23 @@ QString CodeList::lookUp(const SheetCell &c, qint64 &code) const
 {
     if (const QString why = CellValues::unusable(c); !why.isEmpty())
         return why;
-    const QString t = c.text.trimmed().toString();
-    if (t.isEmpty())
-        return QStringLiteral("不能为空");
     qint64 n = 0;
     if (CellValues::wholeNumber(c, n) && names.contains(n)) {
         code = n;
         return {};
     }
+    const QStringView view = c.text.trimmed();
+    if (view.isEmpty())
+        return QStringLiteral("不能为空");
+    // Rows repeat their market's name: the last one found is looked at first.
+    if (m_lastCode != 0 && view == m_lastName) {
+        code = m_lastCode;
+        return {};
+    }
+    const QString t = view.toString();
     if (const auto it = byName.constFind(t); it != byName.constEnd()) {
-        code = *it;
+        m_lastName = t;
+        m_lastCode = code = *it;
         return {};
     }
     QList<qint64> codes = names.keys();
@@ -86,8 +95,9 @@ QString CodeList::lookUp(const SheetCell &c, qint64 &code) const
 class ImportReading::SheetRows {
 public:
     SheetRows(ImportReading &r, const Source &source, quint16 sourceIndex, ImportKind kind, const ColumnMap &columns,
-              bool date1904)
-        : m_r(r), m_source(source), m_index(sourceIndex), m_kind(kind), m_columns(columns), m_values(date1904)
+              bool date1904, qint64 fileBytes)
+        : m_r(r), m_source(source), m_index(sourceIndex), m_kind(kind), m_columns(columns), m_values(date1904),
+          m_fileBytes(fileBytes)
     {
     }
 
@@ -122,7 +132,19 @@ private:
     bool check(Field f, const QString &reason) { return reason.isEmpty() || problem(f, reason); }
     RowRef at() const { return RowRef{quint32(m_row->number), m_index}; }
 
-    bool code(Field f, int length, QString &out) { return check(f, m_values.code(cell(f), length, out)); }
+    // The view lasts as long as the row (or the field's scratch text).
+    bool code(Field f, int length, QStringView &out)
+    {
+        return check(f, m_values.code(cell(f), length, out, m_scratch[std::size_t(f)]));
+    }
+    bool code(Field f, int length, QString &out)
+    {
+        QStringView v;
+        if (!code(f, length, v))
+            return false;
+        out = v.toString();
+        return true;
+    }
     bool text(Field f, int length, QString &out) { return check(f, m_values.text(cell(f), length, out)); }
     bool amount(Field f, bool emptyIsZero, qint64 &units)
     {
@@ -141,15 +163,22 @@ private:
         return true;
     }
     // An account set by its code, its id, or both.
-    bool setRef(SetRef &ref)
+    bool setRef(QStringView &code, qint64 &id)
     {
         if (!given(Field::FundCode) && !given(Field::FundId))
             return problem(m_columns.has(Field::FundCode) ? Field::FundCode : Field::FundId, QStringLiteral("不能为空"));
-        if (given(Field::FundCode) && !code(Field::FundCode, kFundCodeLength, ref.code))
+        if (given(Field::FundCode) && !this->code(Field::FundCode, kFundCodeLength, code))
             return false;
-        if (given(Field::FundId) && !(CellValues::wholeNumber(cell(Field::FundId), ref.id) && ref.id > 0))
+        if (given(Field::FundId) && !(CellValues::wholeNumber(cell(Field::FundId), id) && id > 0))
             return problem(Field::FundId, QStringLiteral("账套编号应是正整数：“%1”").arg(cell(Field::FundId).text.left(20)));
         return true;
+    }
+    bool setRef(SetRef &ref)
+    {
+        QStringView code;
+        const bool ok = setRef(code, ref.id);
+        ref.code = code.toString();
+        return ok;
     }
 
     void accountSet()
@@ -189,7 +218,7 @@ private:
     {
         SecurityRow r;
         static_cast<RowRef &>(r) = at();
-        QString c;
+        QStringView c;
         if (code(Field::SecCode, kSecCodeLength, c))
             r.code = m_r.m_data.codes.intern(c);
         text(Field::SecName, kSecNameLength, r.name);
@@ -233,7 +262,7 @@ private:
     {
         PriceRow r;
         static_cast<RowRef &>(r) = at();
-        QString c;
+        QStringView c;
         if (code(Field::SecCode, kSecCodeLength, c))
             r.code = m_r.m_data.codes.intern(c);
         market(r.market);
@@ -248,18 +277,12 @@ private:
     {
         PositionRow r;
         static_cast<RowRef &>(r) = at();
-        PortfolioRef ref;
-        const bool set = setRef(ref.set);
-        if (code(Field::CombiCode, kCombiCodeLength, ref.code) && set) {
-            const QString key = ref.set.code + u'\x1f' + QString::number(ref.set.id) + u'\x1f' + ref.code;
-            auto it = m_r.m_data.positionPortfolioIndex.constFind(key);
-            if (it == m_r.m_data.positionPortfolioIndex.constEnd()) {
-                it = m_r.m_data.positionPortfolioIndex.insert(key, quint32(m_r.m_data.positionPortfolios.size()));
-                m_r.m_data.positionPortfolios.push_back(ref);
-            }
-            r.portfolio = *it;
-        }
-        QString c;
+        QStringView setCode, combiCode;
+        qint64 setId = 0;
+        const bool set = setRef(setCode, setId);
+        if (code(Field::CombiCode, kCombiCodeLength, combiCode) && set)
+            r.portfolio = portfolioRef(setCode, setId, combiCode);
+        QStringView c;
         if (code(Field::SecCode, kSecCodeLength, c))
             r.code = m_r.m_data.codes.intern(c);
         qint32 m = 0;
@@ -271,8 +294,32 @@ private:
             amount(amounts[i], i > 0, r.amounts[i]);
         if (!m_bad && r.amounts[0] < 0)
             problem(Field::Quantity, QStringLiteral("持仓数量不能为负数（账簿中不能持有负数量）"));
-        if (!m_bad)
-            m_r.m_data.positions.push_back(r);
+        if (!m_bad) {
+            // Room for the file's rows at once: a file of rows this size holds no more, and
+            // what is not used is never touched; growing would hold two copies for a while.
+            std::vector<PositionRow> &all = m_r.m_data.positions;
+            if (all.size() == all.capacity())
+                all.reserve(all.size() + std::size_t(qMax<qint64>(m_fileBytes / 16, 1024)));
+            all.push_back(r);
+        }
+    }
+
+    // The file's (account set, portfolio) pairs, numbered; rows mostly repeat the last one.
+    quint32 portfolioRef(QStringView setCode, qint64 setId, QStringView combiCode)
+    {
+        std::vector<PortfolioRef> &refs = m_r.m_data.positionPortfolios;
+        if (m_lastRef < refs.size()) {
+            const PortfolioRef &last = refs[m_lastRef];
+            if (last.set.id == setId && last.set.code == setCode && last.code == combiCode)
+                return m_lastRef;
+        }
+        const QString key = setCode.toString() + u'\x1f' + QString::number(setId) + u'\x1f' + combiCode.toString();
+        auto it = m_r.m_data.positionPortfolioIndex.constFind(key);
+        if (it == m_r.m_data.positionPortfolioIndex.constEnd()) {
+            it = m_r.m_data.positionPortfolioIndex.insert(key, quint32(refs.size()));
+            refs.push_back(PortfolioRef{SetRef{setCode.toString(), setId}, combiCode.toString()});
+        }
+        return m_lastRef = *it;
     }
 
     ImportReading &m_r;
@@ -283,6 +330,9 @@ private:
     CellValues m_values;
     const SheetRow *m_row = nullptr;
     bool m_bad = false;
+    std::array<QString, kFields> m_scratch;
+    quint32 m_lastRef = UINT_MAX;
+    qint64 m_fileBytes;
 };
 
 ImportReading::ImportReading(ImportData &data, ImportReport &report, const CodeList &markets, const CodeList &types,
@@ -334,6 +384,9 @@ void ImportReading::readSheet(plat::SheetReader &reader, int sheet, const Source
     bool refused = false;
     KeptRow totals;
     bool haveTotals = false;
+    qsizetype sourceLine = -1;
+    QStringList unused;
+    qint64 rowsBefore = 0;
     const QString phase = QStringLiteral("正在读取 %1").arg(source.where);
     reader.readSheet(sheet, [&](const SheetRow &row) {
         if (++seen % kProgressStep == 0)
@@ -359,11 +412,11 @@ void ImportReading::readSheet(plat::SheetReader &reader, int sheet, const Source
             }
             kind = m.kind;
             m_data.sources[index].columns = m.columns;
-            QString line = QStringLiteral("  %1：%2").arg(source.where, importKindName(*kind));
-            if (!m.unused.isEmpty())
-                line += QStringLiteral("（未使用的列：%1）").arg(m.unused.join(QStringLiteral("、")));
-            m_report.sources << line;
-            rows.emplace(*this, src, index, *kind, m.columns, m_data.date1904);
+            sourceLine = qsizetype(m_report.sources.size());
+            unused = m.unused;
+            rowsBefore = m_report.counts[std::size_t(*kind)].rows;
+            m_report.sources << QString();
+            rows.emplace(*this, src, index, *kind, m.columns, m_data.date1904, reader.totalBytes());
             return true;
         }
         // A totals row counts as data unless it is the last row with values.
@@ -381,6 +434,16 @@ void ImportReading::readSheet(plat::SheetReader &reader, int sheet, const Source
     });
     if (!rows && !refused && seen > 0)
         m_problems.add(src, 0, {}, QStringLiteral("前 %1 行中没有标题行（标题如“证券代码”“证券名称”）").arg(kHeaderSearch));
+    if (sourceLine >= 0) {
+        // "  工作表“持仓”：持仓 120 行（未使用的列：…）"
+        QString line = QStringLiteral("  %1%2 %3 行")
+                           .arg(source.workbook ? QStringLiteral("工作表“%1”：").arg(sheetName) : QStringLiteral("读作："),
+                                importKindName(*kind))
+                           .arg(m_report.counts[std::size_t(*kind)].rows - rowsBefore);
+        if (!unused.isEmpty())
+            line += QStringLiteral("（未使用的列：%1）").arg(unused.join(QStringLiteral("、")));
+        m_report.sources[sourceLine] = line;
+    }
     m_progress(phase, reader.bytesRead(), reader.totalBytes());
 }
 

@@ -17,11 +17,16 @@ namespace fundhost::importing {
 
 // A list of the books (markets, investment types): code and name both read.
 struct CodeList {
+public:
     QString title; // for messages: "市场类别"
     QHash<qint64, QString> names;
     QHash<QString, qint64> byName;
     // Empty when the cell names an entry (by its code or its name); else why not.
     QString lookUp(const plat::SheetCell &c, qint64 &code) const;
+
+private:
+    mutable QString m_lastName;
+    mutable qint64 m_lastCode = 0;
 };
 
 class ImportReading {

@@ -1,6 +1,12 @@
 #include "fundhost/import/ImportWriting.h"
 
+#include <QSqlDriver>
 #include <QSqlQuery>
+
+#include <sqlite3.h>
+
+#include <charconv>
+#include <string>
 
 namespace fundhost::importing {
 
@@ -71,6 +77,99 @@ private:
     std::vector<QVariant> m_values;
     QSqlQuery m_full, m_last;
     bool m_prepared = false;
+};
+
+// Rows of whole numbers (ids, days, amounts in ten-thousandths) for one INSERT statement.
+// Binding each value through Qt costs more than storing the row, so on SQLite the rows go
+// through SQLite's own interface on the connection's handle, one prepared statement for
+// all of them; on a server many rows go to one statement, their numbers written into its
+// text (they are integers the import holds, never a text of the file), so that a million
+// rows are a thousand round trips.
+class IntegerRows {
+public:
+    IntegerRows(const Database &db, const QString &table, const QStringList &columns, const QString &tail)
+        : m_db(db), m_columns(int(columns.size()))
+    {
+        const QString head = QStringLiteral("INSERT INTO %1 (%2) VALUES ").arg(table, columns.join(QStringLiteral(", ")));
+        const QVariant handle = db.connection().driver()->handle();
+        if (db.dialect() == Dialect::Sqlite && handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0)
+            m_sqlite = *static_cast<sqlite3 *const *>(handle.data());
+        if (m_sqlite) {
+            QString one = QStringLiteral("(?");
+            for (int c = 1; c < m_columns; ++c)
+                one += QStringLiteral(", ?");
+            const QByteArray sql = (head + one + u')' + tail).toUtf8();
+            check(sqlite3_prepare_v3(m_sqlite, sql.constData(), int(sql.size()), SQLITE_PREPARE_PERSISTENT, &m_statement,
+                                     nullptr));
+        } else {
+            m_head = head.toStdString();
+            m_tail = tail.toStdString();
+        }
+    }
+    ~IntegerRows() { sqlite3_finalize(m_statement); }
+    IntegerRows(const IntegerRows &) = delete;
+    IntegerRows &operator=(const IntegerRows &) = delete;
+
+    void add(std::initializer_list<qint64> row)
+    {
+        if (m_statement) {
+            int i = 0;
+            for (qint64 v : row)
+                sqlite3_bind_int64(m_statement, ++i, v);
+            const int rc = sqlite3_step(m_statement);
+            sqlite3_reset(m_statement);
+            if (rc != SQLITE_DONE)
+                check(rc);
+            return;
+        }
+        if (m_rows == 0)
+            m_sql = m_head;
+        else
+            m_sql += ',';
+        char sep = '(';
+        for (qint64 v : row) {
+            m_sql += sep;
+            char buf[24];
+            m_sql.append(buf, std::to_chars(buf, buf + sizeof buf, v).ptr);
+            sep = ',';
+        }
+        m_sql += ')';
+        if (++m_rows == kRows)
+            flush();
+    }
+
+    void finish()
+    {
+        if (m_rows > 0)
+            flush();
+    }
+
+private:
+    static constexpr int kRows = 1000;
+
+    void flush()
+    {
+        m_sql += m_tail;
+        m_db.execDirect(QString::fromLatin1(m_sql.data(), qsizetype(m_sql.size())));
+        m_rows = 0;
+    }
+
+    void check(int rc) const
+    {
+        if (rc == SQLITE_OK || rc == SQLITE_DONE)
+            return;
+        const auto kind = (rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED ? DatabaseError::Kind::Busy
+                                                                                      : DatabaseError::Kind::Other;
+        throw DatabaseError(QStringLiteral("数据库操作失败：%1").arg(QString::fromUtf8(sqlite3_errmsg(m_sqlite))), kind,
+                            QString::number(rc));
+    }
+
+    const Database &m_db;
+    int m_columns;
+    sqlite3 *m_sqlite = nullptr;
+    sqlite3_stmt *m_statement = nullptr;
+    std::string m_head, m_tail, m_sql;
+    int m_rows = 0;
 };
 
 } // namespace
@@ -158,7 +257,7 @@ void ImportWriting::writeSecurities()
         for (std::size_t i = 0; i < m_books.newSecurities.size(); ++i) {
             const ImportBooks::Security &s = m_books.newSecurities[i];
             // An empty attribute is a text, never NULL.
-            add.add({m_data.codes.at(s.code).toString(), s.name, s.market, s.type, s.currency,
+            add.add({m_data.codes.at(s.code), s.name, s.market, s.type, s.currency,
                      s.attribute.isNull() ? QStringLiteral("") : s.attribute});
             byKey.insert({s.code, s.market}, i);
             if (i % kProgressStep == 0)
@@ -184,21 +283,21 @@ void ImportWriting::writeSecurities()
 
 void ImportWriting::writePrices()
 {
-    BatchInsert put(m_db, QStringLiteral("INSERT INTO prices (l_security, l_date, en_close)"), 3,
+    IntegerRows put(m_db, QStringLiteral("prices"), {QStringLiteral("l_security"), QStringLiteral("l_date"), QStringLiteral("en_close")},
                     QStringLiteral(" ON CONFLICT (l_security, l_date) DO UPDATE SET en_close = excluded.en_close"));
     for (const quint32 i : m_books.pricesToWrite) {
         const PriceRow &r = m_data.prices[i];
-        put.add({securityId(r.security), r.day, r.price});
+        put.add({securityId(r.security), qint64(r.day), r.price});
     }
     put.finish();
 }
 
 void ImportWriting::writePositions()
 {
-    BatchInsert put(m_db,
-                    QStringLiteral("INSERT INTO positions (l_combi, l_security, l_date, en_quantity, en_cost, en_interest,"
-                                   " en_int_adjust, en_fv_change)"),
-                    8,
+    IntegerRows put(m_db, QStringLiteral("positions"),
+                    {QStringLiteral("l_combi"), QStringLiteral("l_security"), QStringLiteral("l_date"),
+                     QStringLiteral("en_quantity"), QStringLiteral("en_cost"), QStringLiteral("en_interest"),
+                     QStringLiteral("en_int_adjust"), QStringLiteral("en_fv_change")},
                     QStringLiteral(" ON CONFLICT (l_combi, l_security, l_date) DO UPDATE SET en_quantity = excluded.en_quantity,"
                                    " en_cost = excluded.en_cost, en_interest = excluded.en_interest,"
                                    " en_int_adjust = excluded.en_int_adjust, en_fv_change = excluded.en_fv_change"));
@@ -210,10 +309,10 @@ void ImportWriting::writePositions()
         if (r.action != ImportPositions::Write)
             continue;
         const qint64 *a = r.amounts;
-        put.add({combiId(m_books.positionCombis[r.portfolio]), securityId(r.security), r.day, a[0], a[1], a[2], a[3], a[4]});
+        put.add({combiId(m_books.positionCombis[r.portfolio]), securityId(r.security), qint64(r.day), a[0], a[1], a[2], a[3], a[4]});
     }
     for (const ImportPositions::ClosedOut &z : m_positions.closedOut)
-        put.add({combiId(z.combi), securityId(z.security), z.day, 0, 0, 0, 0, 0});
+        put.add({combiId(z.combi), securityId(z.security), qint64(z.day), 0, 0, 0, 0, 0});
     put.finish();
 }
 

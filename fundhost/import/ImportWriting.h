@@ -2,8 +2,8 @@
 // Writes what the checks of an import found to change, inside the caller's transaction:
 // account sets (the importing user may use those it adds), portfolios, securities, prices
 // and positions, in that order, each new entry's negative id replaced by the id the books
-// give it. Many rows go in one statement (an INSERT of several hundred rows, positions and
-// prices as upserts), so that a custodian's file takes about the time its rows take to store.
+// give it. Many rows go in one statement (an INSERT of hundreds of rows, positions and prices
+// as upserts), so that a custodian's file takes about the time its rows take to store.
 
 #include "fundhost/import/ImportPositions.h"
 

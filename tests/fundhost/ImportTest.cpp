@@ -290,9 +290,10 @@ TEST_P(ImportTest, PositionsOfGeneratedOrTransferredDaysAreRefusedNamingThem)
     // The row, and the day's other positions it would close out, refused.
     ImportReport r = import({positions(u"a.csv"_qs, u"100001"_qs, u"2026-12-21"_qs)});
     ASSERT_EQ(r.problems.size(), 2) << reasons(r).join(u'\n').toStdString();
-    EXPECT_TRUE(r.problems[1].reason.contains(u"导入需将其结清，但组合“ZH101”"_qs)) << r.problems[1].text().toStdString();
-    EXPECT_TRUE(r.problems[0].reason.contains(u"组合“ZH101”（账套 1_稳健增长证券投资基金）2026-12-21 的持仓已生成"_qs))
-        << r.problems[0].text().toStdString();
+    EXPECT_TRUE(r.problems[0].reason.contains(u"导入需将其结清，但组合“ZH101”"_qs)) << r.problems[0].text().toStdString();
+    EXPECT_EQ(r.problems[1].row, 2);
+    EXPECT_TRUE(r.problems[1].reason.contains(u"组合“ZH101”（账套 1_稳健增长证券投资基金）2026-12-21 的持仓已生成"_qs))
+        << r.problems[1].text().toStdString();
     // A day whose change stops at the ledger's next row leaves the generated day alone.
     EXPECT_FALSE(import({positions(u"b.csv"_qs, u"100001"_qs, u"2026-12-18"_qs)}, true).hasProblems());
     EXPECT_EQ(fingerprint(), before);
@@ -305,7 +306,7 @@ TEST_P(ImportTest, PositionsOfGeneratedOrTransferredDaysAreRefusedNamingThem)
     // The receiving portfolio has the transfer's legs from that day on.
     r = import({positions(u"d.csv"_qs, u"100002"_qs, u"2026-12-21"_qs)});
     ASSERT_EQ(r.problems.size(), 2) << reasons(r).join(u'\n').toStdString();
-    EXPECT_TRUE(r.problems[0].reason.contains(u"已有持仓调出或调入的记账（调出 1）"_qs)) << r.problems[0].text().toStdString();
+    EXPECT_TRUE(r.problems[1].reason.contains(u"已有持仓调出或调入的记账（调出 1）"_qs)) << r.problems[1].text().toStdString();
 }
 
 TEST_P(ImportTest, ReadsBackWhatTheTemplateSays)
