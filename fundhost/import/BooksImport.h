@@ -39,6 +39,11 @@ private:
     qint64 m_userId = 0;
 };
 
+// Makes empty books in a database that holds none: the markets and investment types the
+// import refers to, and the one user, who imports; ServiceError when it holds users or
+// account sets already.
+void makeEmptyBooks(Database &db, const QString &userCode, const QString &userName);
+
 // Writes the workbook operators fill in: a sheet per kind with its titles and one example
 // row (codes formatted as text). False with *error when it cannot be written.
 bool writeImportTemplate(const QString &path, QString *error = nullptr);

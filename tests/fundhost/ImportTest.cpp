@@ -9,7 +9,10 @@
 #include "fundhost/import/BooksImport.h"
 #include "tests/sheets/SheetFixture.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QStringEncoder>
 
@@ -319,6 +322,36 @@ TEST_P(ImportTest, ReadsBackWhatTheTemplateSays)
     for (int k = 0; k < fundhost::kImportKinds; ++k)
         EXPECT_EQ(r.counts[std::size_t(k)].added, 1) << k;
     EXPECT_EQ(holdings(setIdOf(u"900001"_qs), u"ZH901"_qs, QDate(2026, 12, 21)), (QStringList{u"600999|1000|10000|0|0|500"_qs}));
+}
+
+// One's own books from the command line: empty books, the template filled in, a dry run,
+// the import, and a broken file refused with the exit status saying so.
+TEST(ImportCommandLine, MakesEmptyBooksAndImportsIntoThem)
+{
+    QTemporaryDir dir;
+    const auto run = [](const QStringList &args, QString *out = nullptr) {
+        QProcess p;
+        p.start(QDir(QCoreApplication::applicationDirPath()).filePath(u"fundhost-call"_qs), args);
+        p.waitForFinished(120000);
+        if (out)
+            *out = QString::fromUtf8(p.readAllStandardOutput());
+        return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    };
+    const QString db = dir.filePath(u"mine.db"_qs), books = dir.filePath(u"books.xlsx"_qs);
+    ASSERT_EQ(run({u"--import-template"_qs, books}), 0);
+    ASSERT_EQ(run({u"--db"_qs, db, u"--new-books"_qs}), 0);
+    EXPECT_NE(run({u"--db"_qs, db, u"--new-books"_qs}), 0) << "never over existing books";
+    QString out;
+    EXPECT_EQ(run({u"--db"_qs, db, u"--import"_qs, books, u"--dry-run"_qs}, &out), 0);
+    EXPECT_TRUE(out.contains(u"试导入（未写入）：将新增 5 条"_qs)) << out.toStdString();
+    EXPECT_EQ(run({u"--db"_qs, db, u"--import"_qs, books}, &out), 0);
+    EXPECT_TRUE(out.contains(u"已导入：新增 5 条"_qs)) << out.toStdString();
+    QFile broken(dir.filePath(u"broken.csv"_qs));
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write("证券代码,证券名称,市场类别,投资类型\n1,x,火星,1\n");
+    broken.close();
+    EXPECT_EQ(run({u"--db"_qs, db, u"--import"_qs, broken.fileName()}, &out), 1);
+    EXPECT_TRUE(out.contains(u"未知的市场类别“火星”"_qs)) << out.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Books, ImportTest, ::testing::Values(Backend::Sqlite, Backend::Postgres),
