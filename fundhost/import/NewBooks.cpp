@@ -4,6 +4,8 @@
 
 #include "fundhost/import/BooksImport.h"
 
+#include "fundhost/DemoData.h"
+
 #include <QSqlQuery>
 
 namespace fundhost {
@@ -16,20 +18,9 @@ void makeEmptyBooks(Database &db, const QString &userCode, const QString &userNa
     if (q.next() && q.value(0).toLongLong() > 0)
         throw ServiceError(QStringLiteral("数据库中已有账簿（用户或账套），不会再新建"));
     q.finish();
-    const auto run = [&db](const QString &sql, const QList<QList<QVariant>> &rows) {
-        QSqlQuery insert = db.prepare(sql);
-        for (const QList<QVariant> &row : rows) {
-            for (int i = 0; i < row.size(); ++i)
-                insert.bindValue(i, row[i]);
-            Database::exec(insert);
-        }
-    };
-    run(QStringLiteral("INSERT INTO markets (l_code, vc_name) VALUES (?, ?)"),
-        {{1, QStringLiteral("上海")}, {2, QStringLiteral("深圳")}, {3, QStringLiteral("银行间")}, {4, QStringLiteral("场外")}});
-    run(QStringLiteral("INSERT INTO invest_types (l_code, vc_name) VALUES (?, ?)"),
-        {{1, QStringLiteral("交易性金融资产")}, {2, QStringLiteral("可供出售金融资产")},
-         {3, QStringLiteral("持有至到期投资")}, {4, QStringLiteral("应收款项类投资")}});
-    run(QStringLiteral("INSERT INTO users (vc_code, vc_name) VALUES (?, ?)"), {{userCode, userName}});
+    insertStandardLists(db);
+    QSqlQuery user = db.prepare(QStringLiteral("INSERT INTO users (vc_code, vc_name) VALUES (?, ?)"));
+    Database::exec(user, {userCode, userName});
     tx.commit();
 }
 

@@ -9,15 +9,18 @@ namespace plat::sheets {
 
 namespace {
 
-constexpr char kNamespaceSeparator = '\x01';
 // Excel's rows per sheet.
 constexpr qint64 kExcelRows = 1048576;
 
+// A name without its prefix ("x:row" is "row"): workbooks are written with and without
+// prefixes for the same namespaces, and their local names alone tell the parts' elements.
 std::string_view localName(const char *name)
 {
-    std::string_view n(name);
-    const auto sep = n.rfind(kNamespaceSeparator);
-    return sep == std::string_view::npos ? n : n.substr(sep + 1);
+    const char *local = name;
+    for (const char *p = name; *p; ++p)
+        if (*p == ':')
+            local = p + 1;
+    return local;
 }
 
 // UTF-8 onto the end of a QString; ASCII (numbers, most codes) without a decoder.
@@ -101,7 +104,7 @@ struct XmlPart::Callbacks {
     }
 };
 
-XmlPart::XmlPart(const QString &partName) : m_parser(XML_ParserCreateNS(nullptr, kNamespaceSeparator)), m_part(partName)
+XmlPart::XmlPart(const QString &partName) : m_parser(XML_ParserCreate(nullptr)), m_part(partName)
 {
     if (!m_parser)
         throw std::bad_alloc();

@@ -3,7 +3,7 @@
 // as a tree: the package's and the workbook's relationships, the workbook (its sheets and
 // date system), the shared strings and a worksheet's rows.
 //
-// Names reach the handlers without their namespace: workbooks are written with and without
+// Names reach the handlers without their prefix: workbooks are written with and without
 // prefixes. A document type declaration is refused, since a workbook part never has one and
 // without it no entity can expand (the billion-laughs document). Faults inside a handler,
 // the row sink's exceptions among them, stop the parser and are thrown once expat has

@@ -1,6 +1,7 @@
 #include "platform/sheets/XlsxWriter.h"
 
 #include "platform/sheets/SheetReader.h"
+#include "platform/sheets/ZipDevice_p.h"
 
 #include <QDateTime>
 #include <QSaveFile>
@@ -21,44 +22,6 @@ constexpr char kRel[] = "http://schemas.openxmlformats.org/officeDocument/2006/r
 
 // Styles of styles.xml's cellXfs, in their order.
 enum Style { Plain = 0, DateStyle = 1, TitleStyle = 2, TextStyle = 3 };
-
-// minizip's file functions over the QSaveFile given as `opaque`.
-voidpf ZCALLBACK openFile(voidpf opaque, const void *, int)
-{
-    return opaque;
-}
-uLong ZCALLBACK readFile(voidpf, voidpf s, void *buf, uLong n)
-{
-    const qint64 r = static_cast<QIODevice *>(s)->read(static_cast<char *>(buf), qint64(n));
-    return r < 0 ? 0 : uLong(r);
-}
-uLong ZCALLBACK writeFile(voidpf, voidpf s, const void *buf, uLong n)
-{
-    const qint64 r = static_cast<QIODevice *>(s)->write(static_cast<const char *>(buf), qint64(n));
-    return r < 0 ? 0 : uLong(r);
-}
-ZPOS64_T ZCALLBACK tellFile(voidpf, voidpf s)
-{
-    return ZPOS64_T(static_cast<QIODevice *>(s)->pos());
-}
-long ZCALLBACK seekFile(voidpf, voidpf s, ZPOS64_T offset, int origin)
-{
-    auto *d = static_cast<QIODevice *>(s);
-    qint64 to = qint64(offset);
-    if (origin == ZLIB_FILEFUNC_SEEK_CUR)
-        to += d->pos();
-    else if (origin == ZLIB_FILEFUNC_SEEK_END)
-        to += d->size();
-    return d->seek(to) ? 0 : -1;
-}
-int ZCALLBACK closeFile(voidpf, voidpf)
-{
-    return 0;
-}
-int ZCALLBACK errorFile(voidpf, voidpf s)
-{
-    return static_cast<QFileDevice *>(s)->error() == QFileDevice::NoError ? 0 : 1;
-}
 
 void appendXml(std::string &out, const QString &text)
 {
@@ -96,7 +59,7 @@ public:
             error = QStringLiteral("无法写入 %1：%2").arg(path, file.errorString());
             return;
         }
-        zlib_filefunc64_def io{openFile, readFile, writeFile, tellFile, seekFile, closeFile, errorFile, &file};
+        zlib_filefunc64_def io = sheets::zipFunctionsOver(&file);
         zip = zipOpen2_64(&file, APPEND_STATUS_CREATE, nullptr, &io);
         if (!zip)
             error = QStringLiteral("无法写入 %1").arg(path);

@@ -1,5 +1,7 @@
 #include "platform/sheets/ZipArchive_p.h"
 
+#include "platform/sheets/ZipDevice_p.h"
+
 #include <minizip/unzip.h>
 
 namespace plat::sheets {
@@ -10,49 +12,6 @@ constexpr int kChunk = 256 << 10;
 // Below this an entry's ratio is not looked at: small parts of repeated markup compress far.
 constexpr qint64 kRatioFloor = 1 << 20;
 
-// minizip's file functions over the device it was given as `opaque`.
-voidpf ZCALLBACK openDevice(voidpf opaque, const void *, int)
-{
-    return opaque;
-}
-
-uLong ZCALLBACK readDevice(voidpf, voidpf stream, void *buf, uLong size)
-{
-    const qint64 n = static_cast<QIODevice *>(stream)->read(static_cast<char *>(buf), qint64(size));
-    return n < 0 ? 0 : uLong(n);
-}
-
-uLong ZCALLBACK writeDevice(voidpf, voidpf, const void *, uLong)
-{
-    return 0;
-}
-
-ZPOS64_T ZCALLBACK tellDevice(voidpf, voidpf stream)
-{
-    return ZPOS64_T(static_cast<QIODevice *>(stream)->pos());
-}
-
-long ZCALLBACK seekDevice(voidpf, voidpf stream, ZPOS64_T offset, int origin)
-{
-    auto *d = static_cast<QIODevice *>(stream);
-    qint64 to = qint64(offset);
-    if (origin == ZLIB_FILEFUNC_SEEK_CUR)
-        to += d->pos();
-    else if (origin == ZLIB_FILEFUNC_SEEK_END)
-        to += d->size();
-    return to >= 0 && to <= d->size() && d->seek(to) ? 0 : -1;
-}
-
-int ZCALLBACK closeDevice(voidpf, voidpf)
-{
-    return 0;
-}
-
-int ZCALLBACK errorDevice(voidpf, voidpf)
-{
-    return 0;
-}
-
 QString megabytes(qint64 bytes)
 {
     return QString::number(double(bytes) / (1 << 20), 'f', 0);
@@ -62,7 +21,7 @@ QString megabytes(qint64 bytes)
 
 ZipArchive::ZipArchive(QIODevice *device, const SheetLimits &limits) : m_device(device), m_limits(limits)
 {
-    zlib_filefunc64_def io{openDevice, readDevice, writeDevice, tellDevice, seekDevice, closeDevice, errorDevice, device};
+    zlib_filefunc64_def io = zipFunctionsOver(device);
     m_zip = unzOpen2_64(device, &io);
     if (!m_zip)
         throw SheetError(QStringLiteral("文件不是有效的 XLSX 工作簿（zip 目录无法读取）"));
