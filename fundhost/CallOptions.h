@@ -15,6 +15,9 @@ inline constexpr const char *kSynopsis[] = {
     "[--db FILE | --ini FILE] [--user CODE] [--demo SIZE] METHOD PARAMETER-TEXT",
     "[--db FILE | --ini FILE] [--user CODE] --dict NAME | --date | --module-info",
     "[--db FILE | --ini FILE] --demo SIZE",
+    "[--db FILE | --ini FILE] [--user CODE] --import FILE [FILE...] [--dry-run]",
+    "[--db FILE | --ini FILE] [--user CODE] --new-books",
+    "--import-template FILE.xlsx",
     "--version | --help",
 };
 
@@ -35,6 +38,22 @@ inline constexpr Option kOptions[] = {
     {"--module-info", nullptr, "显示模块信息（登录用户和模块；Account_List_User1 等方法的参数文本以它为基础）",
      "print the module information (the logged-in user and the module), on which the parameter "
      "texts of Account_List_User1 and Get_HrZtList1 are based"},
+    {"--import", "FILE",
+     "导入账套、投资组合、证券、收盘价和持仓（XLSX 工作簿或 CSV 文件；其后的文件一并导入：一并核对，一并写入，有问题则不写入）",
+     "import account sets, portfolios, securities, closing prices and positions from XLSX workbooks "
+     "or CSV files (the files after it too: checked together, written in one transaction, nothing "
+     "written when any has a problem)"},
+    {"--dry-run", nullptr, "与 --import 同用：只核对并列出将新增、修改、结清和未变的数据，不写入",
+     "with --import: check and list what would be added, changed, closed out and left unchanged, "
+     "writing nothing"},
+    {"--import-template", "FILE.xlsx",
+     "写出导入模板：每种数据一个工作表，含标题和一行示例（FILE.csv：每种数据一个 CSV 文件）",
+     "write the import template: a sheet per kind with its titles and one example row (FILE.csv: "
+     "one CSV file per kind)"},
+    {"--new-books", nullptr,
+     "在新的数据库文件（或没有账簿的服务器数据库）中新建空账簿：交易市场、投资类型和用户 CODE，再用 --import 导入",
+     "make empty books in a new database file (or a server database without books): the markets, "
+     "the investment types and user CODE, for --import to fill"},
     {"--version", nullptr, "显示版本", "print the version"},
     {"--help", nullptr, "显示本帮助", "print the usage"},
 };

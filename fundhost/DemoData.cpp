@@ -177,6 +177,20 @@ QList<QDate> demoDates(const DemoOptions &o)
     return list;
 }
 
+void insertStandardLists(Database &db)
+{
+    const auto run = [&db](const QString &sql, const QList<QPair<int, QString>> &rows) {
+        QSqlQuery q = db.prepare(sql);
+        for (const auto &[code, name] : rows)
+            Database::exec(q, {code, name});
+    };
+    run(QStringLiteral("INSERT INTO markets (l_code, vc_name) VALUES (?, ?)"),
+        {{1, QStringLiteral("上海")}, {2, QStringLiteral("深圳")}, {3, QStringLiteral("银行间")}, {4, QStringLiteral("场外")}});
+    run(QStringLiteral("INSERT INTO invest_types (l_code, vc_name) VALUES (?, ?)"),
+        {{1, QStringLiteral("交易性金融资产")}, {2, QStringLiteral("可供出售金融资产")},
+         {3, QStringLiteral("持有至到期投资")}, {4, QStringLiteral("应收款项类投资")}});
+}
+
 DemoSummary generateDemoData(Database &db, const DemoOptions &o)
 {
     DemoSummary sum;
@@ -203,11 +217,7 @@ DemoSummary generateDemoData(Database &db, const DemoOptions &o)
         }
     };
 
-    run(QStringLiteral("INSERT INTO markets (l_code, vc_name) VALUES (?, ?)"),
-        {{1, QStringLiteral("上海")}, {2, QStringLiteral("深圳")}, {3, QStringLiteral("银行间")}, {4, QStringLiteral("场外")}});
-    run(QStringLiteral("INSERT INTO invest_types (l_code, vc_name) VALUES (?, ?)"),
-        {{1, QStringLiteral("交易性金融资产")}, {2, QStringLiteral("可供出售金融资产")},
-         {3, QStringLiteral("持有至到期投资")}, {4, QStringLiteral("应收款项类投资")}});
+    insertStandardLists(db);
     run(QStringLiteral("INSERT INTO account_sets (l_id, vc_code, vc_name, l_kind) VALUES (?, ?, ?, ?)"),
         {{1, QStringLiteral("100001"), QStringLiteral("稳健增长证券投资基金"), 1},
          {2, QStringLiteral("100002"), QStringLiteral("优选蓝筹混合型证券投资基金"), 1},

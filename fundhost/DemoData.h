@@ -33,6 +33,10 @@ struct FUNDHOST_EXPORT DemoSummary {
 // Fills a database that holds no books yet, in one transaction; ServiceError otherwise.
 FUNDHOST_EXPORT DemoSummary generateDemoData(Database &db, const DemoOptions &options = {});
 
+// The markets and investment types every set of books lists (the demo's and new empty ones),
+// inside the caller's transaction.
+FUNDHOST_EXPORT void insertStandardLists(Database &db);
+
 // The days that carry demo prices and positions for these options, ascending.
 FUNDHOST_EXPORT QList<QDate> demoDates(const DemoOptions &options);
 

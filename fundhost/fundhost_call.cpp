@@ -2,16 +2,21 @@
 //
 //   fundhost-call [--db FILE | --ini FILE] [--user CODE] [--demo SIZE] METHOD PARAMETER-TEXT
 //   fundhost-call [--db FILE | --ini FILE] [--user CODE] --dict NAME | --date | --module-info
+//   fundhost-call [--db FILE | --ini FILE] [--user CODE] --import FILE [FILE...] [--dry-run]
+//   fundhost-call [--db FILE | --ini FILE] [--user CODE] --new-books
+//   fundhost-call --import-template FILE.xlsx
 //
 // Without --db the books are those of the settings file (the host's own unless --ini names
 // another), the host's demo books when it names none. PARAMETER-TEXT "-" reads the text from
 // standard input. The exit status is 0 exactly when the method's status is 0 or above (or the
-// query succeeded); 2 for a wrong command line. The options are in fundhost/CallOptions.h.
+// query succeeded, or the import found no problem); 2 for a wrong command line. The options
+// are in fundhost/CallOptions.h.
 
 #include "fundhost/CallOptions.h"
 #include "fundhost/DemoData.h"
 #include "fundhost/FundServices.h"
 #include "fundhost/HostFiles.h"
+#include "fundhost/import/BooksImport.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -55,6 +60,24 @@ int usage(bool asked = false)
     return asked ? 0 : 2;
 }
 
+// Never over someone's books: new books (the demo's or empty ones) go into a new file, or a
+// server database without account sets. Nullptr, the reason printed, otherwise.
+std::unique_ptr<fundhost::Database> openNewBooks(const fundhost::DatabaseSettings &settings, bool hostsOwn)
+{
+    if (settings.isSqlite() && QFileInfo::exists(settings.path)) {
+        err() << "文件已存在，不会覆盖: " << settings.path << Qt::endl;
+        return nullptr;
+    }
+    // The host's own books of an installed host go to the user's data folder.
+    if (settings.isSqlite() && hostsOwn)
+        QDir().mkpath(QFileInfo(settings.path).absolutePath());
+    QString error;
+    std::unique_ptr<fundhost::Database> db = fundhost::Database::open(settings, &error, fundhost::Database::Create::IfMissing);
+    if (!db)
+        err() << error << Qt::endl;
+    return db;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -62,9 +85,9 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
 
-    QString dbFile, iniFile, user = QStringLiteral("admin"), dict;
+    QString dbFile, iniFile, user = QStringLiteral("admin"), dict, importFile, templateFile;
     int demoSize = -1;
-    bool wantDate = false, wantInfo = false, wantDict = false;
+    bool wantDate = false, wantInfo = false, wantDict = false, dryRun = false, newBooks = false;
     QStringList rest;
     for (int i = 0; i < args.size(); ++i) {
         const QString &a = args[i];
@@ -92,6 +115,16 @@ int main(int argc, char **argv)
             if (!value(dict))
                 return usage();
             wantDict = true;
+        } else if (a == QLatin1String("--import")) {
+            if (!value(importFile))
+                return usage();
+        } else if (a == QLatin1String("--import-template")) {
+            if (!value(templateFile))
+                return usage();
+        } else if (a == QLatin1String("--dry-run")) {
+            dryRun = true;
+        } else if (a == QLatin1String("--new-books")) {
+            newBooks = true;
         } else if (a == QLatin1String("--date")) {
             wantDate = true;
         } else if (a == QLatin1String("--module-info")) {
@@ -109,7 +142,22 @@ int main(int argc, char **argv)
         }
     }
     const bool query = wantDate || wantInfo || wantDict;
-    if (!(rest.size() == 2 && !query) && !(rest.isEmpty() && (query || demoSize >= 0)))
+    if (!templateFile.isEmpty()) {
+        if (!rest.isEmpty() || query || !importFile.isEmpty() || newBooks || demoSize >= 0)
+            return usage();
+        QString error;
+        if (!fundhost::writeImportTemplate(templateFile, &error)) {
+            err() << error << Qt::endl;
+            return 1;
+        }
+        err() << "已写出导入模板: " << templateFile << Qt::endl;
+        return 0;
+    }
+    const bool importing = !importFile.isEmpty();
+    if ((dryRun && !importing) || (importing && query)
+        || (newBooks && (demoSize >= 0 || importing || query || !rest.isEmpty())))
+        return usage();
+    if (!importing && !newBooks && !(rest.size() == 2 && !query) && !(rest.isEmpty() && (query || demoSize >= 0)))
         return usage();
 
     fundhost::DatabaseSettings settings;
@@ -127,22 +175,25 @@ int main(int argc, char **argv)
         }
     }
 
+    const bool hostsOwn = dbFile.isEmpty() && settings.path == fundhost::demoBooksFor(iniFile);
+    if (newBooks) {
+        std::unique_ptr<fundhost::Database> db = openNewBooks(settings, hostsOwn);
+        if (!db)
+            return 1;
+        try {
+            fundhost::makeEmptyBooks(*db, user, user == QLatin1String("admin") ? QStringLiteral("系统管理员") : user);
+        } catch (const fundhost::ServiceError &e) {
+            err() << e.message() << Qt::endl;
+            return 1;
+        }
+        err() << "已新建空账簿（用户 " << user << "）；用 --import 导入账套、组合、证券、收盘价和持仓" << Qt::endl;
+        return 0;
+    }
+
     if (demoSize >= 0) {
-        // Never over someone's books: the demo goes into a new file, or a server database
-        // without account sets.
-        if (settings.isSqlite() && QFileInfo::exists(settings.path)) {
-            err() << "文件已存在，不会覆盖: " << settings.path << Qt::endl;
+        std::unique_ptr<fundhost::Database> db = openNewBooks(settings, hostsOwn);
+        if (!db)
             return 1;
-        }
-        // The host's own demo books of an installed host go to the user's data folder.
-        if (settings.isSqlite() && dbFile.isEmpty() && settings.path == fundhost::demoBooksFor(iniFile))
-            QDir().mkpath(QFileInfo(settings.path).absolutePath());
-        QString error;
-        std::unique_ptr<fundhost::Database> db = fundhost::Database::open(settings, &error, fundhost::Database::Create::IfMissing);
-        if (!db) {
-            err() << error << Qt::endl;
-            return 1;
-        }
         try {
             fundhost::DemoOptions o;
             o.bigPortfolioSize = demoSize;
@@ -164,6 +215,19 @@ int main(int argc, char **argv)
     if (!svc) {
         err() << error << Qt::endl;
         return 1;
+    }
+
+    if (importing) {
+        // Every file named goes in together: checked as one, written in one transaction.
+        try {
+            fundhost::BooksImport books(svc->database(), svc->userCode());
+            const fundhost::ImportReport report = books.run(QStringList{importFile} + rest, dryRun);
+            out() << report.text() << Qt::endl;
+            return report.hasProblems() || report.cancelled ? 1 : 0;
+        } catch (const fundhost::ServiceError &e) {
+            err() << e.message() << Qt::endl;
+            return 1;
+        }
     }
 
     if (wantDict) {

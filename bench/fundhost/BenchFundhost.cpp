@@ -12,11 +12,14 @@
 //   "CombiZC_List"    of a day of 50 transfers in books of 10,000 transfers vs 100 (JournalBench.h)
 //   fundhost-call     printing the 1,000,000-holding list: the whole process's peak memory
 //                     against the answer's size
+//   the import        of 1,000,000 positions from CSV and from XLSX vs a prepared INSERT
+//                     loop of the same rows, and its peak memory against the file (ImportBench.h)
 // The record and list sides start from a day without generated lines. --quick uses 10,000
 // positions (100,000 for the big books). No heap tuning: the figures are the program's as it
 // runs.
 
 #include "bench/common/BenchSupport.h"
+#include "bench/fundhost/ImportBench.h"
 #include "bench/fundhost/JournalBench.h"
 #include "bench/fundhost/ListPeak.h"
 #include "bench/fundhost/TransferBench.h"
@@ -168,6 +171,8 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     if (argc == 4 && std::strcmp(argv[1], "--list-peak-child") == 0)
         return benchfund::runListPeakChild(QString::fromLocal8Bit(argv[2]), QDate::fromString(QString::fromLatin1(argv[3]), Qt::ISODate));
+    if (argc == 4 && std::strcmp(argv[1], "--import-peak-child") == 0)
+        return benchfund::runImportPeakChild(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
     const bool quick = bench::initialize(argc, argv, {}, {});
 
     Env e;
@@ -263,6 +268,12 @@ int main(int argc, char **argv)
     for (benchfund::UndoBooks *b : {smallUndo.get(), bigUndo.get()})
         benchfund::registerUndoBenchmark(*b, repetitions);
 
+    // The import, on books of its own.
+    const std::unique_ptr<benchfund::ImportBooksBench> importBench = benchfund::makeImportBench(kDay, quick ? 100000 : 1000000);
+    if (!importBench)
+        return 1;
+    benchfund::registerImportBenchmarks(*importBench, 3);
+
     bench::BestTimeReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
@@ -274,6 +285,9 @@ int main(int argc, char **argv)
     const double toolPeak = benchfund::measureCallToolPeak(
         QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("fundhost-call")), bigFile, kDay, 3);
 
+    const double csvPeak = benchfund::measureImportPeak(QCoreApplication::applicationFilePath(), *importBench, importBench->csv, 2);
+    const double xlsxPeak = benchfund::measureImportPeak(QCoreApplication::applicationFilePath(), *importBench, importBench->xlsx, 2);
+
     bench::printRatio("combicc_record_vs_insert_loop", reporter.ratio("CombiCC_record", "InsertLoop"), "<=", 3);
     bench::printRatio("combicc_list_vs_plain_select", reporter.ratio("CombiCC_List", "PlainSelect"), "<=", 2);
     bench::printRatio("transfer_vs_set_based", reporter.ratio("Transfer/SQLite", "TransferSetBased/SQLite"), "<=", 2);
@@ -282,6 +296,10 @@ int main(int argc, char **argv)
     bench::printRatio("undo_vs_transfer", reporter.ratio("Undo/SQLite", "Transfer/SQLite"), "<=", 1.2);
     bench::printRatio("undo_1m_books_vs_small_books", reporter.ratio("Undo40/BigBooks", "Undo40/SmallBooks"), "<=", 1.5);
     bench::printRatio("fundhost_call_list_peak_rss_vs_answer", toolPeak, "<=", 1.5);
+    bench::printRatio("import_positions_csv_1m_vs_bulk_insert", reporter.ratio("ImportCsv", "ImportBulkInsert"), "<=", 2);
+    bench::printRatio("import_xlsx_vs_csv", reporter.ratio("ImportXlsx", "ImportCsv"), "<=", 3);
+    bench::printRatio("import_csv_peak_rss_vs_file", csvPeak, "<=", 2);
+    bench::printRatio("import_xlsx_peak_rss_vs_file", xlsxPeak, "<=", 2);
     if (pgTransfer) {
         bench::printRatio("transfer_pg_vs_set_based",
                           reporter.ratio("Transfer/PostgreSQL", "TransferSetBased/PostgreSQL"), "<=", 2);

@@ -1,5 +1,6 @@
 #include "fundhost/app/MainWindow.h"
 
+#include "fundhost/app/ImportDialog.h"
 #include "fundhost/app/JournalWindow.h"
 
 #include "hostlibs/qxfa/DllInterface.h"
@@ -9,6 +10,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -65,7 +67,7 @@ FormCombiAdjustProc resolvePlugin(QString *error)
 }
 
 MainWindow::MainWindow(FormCombiAdjustProc formCombiAdjust, const StatusInfo &status)
-    : m_formCombiAdjust(formCombiAdjust)
+    : m_formCombiAdjust(formCombiAdjust), m_userCode(status.userCode)
 {
     // Whose session this is, in every window list of the desktop.
     const QString who = status.userName.isEmpty() ? status.userCode : status.userName;
@@ -96,18 +98,26 @@ MainWindow::MainWindow(FormCombiAdjustProc formCombiAdjust, const StatusInfo &st
     m_openJournal->setStatusTip(QStringLiteral("查看持仓调出的记录：明细、复核、取消复核与撤销"));
     connect(m_openJournal, &QAction::triggered, this, &MainWindow::openJournal);
 
+    m_openImport = new QAction(style()->standardIcon(QStyle::SP_DialogOpenButton), QStringLiteral("导入(&I)…"), this);
+    m_openImport->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_I));
+    m_openImport->setStatusTip(QStringLiteral("从 XLSX 工作簿或 CSV 文件导入账套、投资组合、证券、收盘价和持仓"));
+    m_openImport->setEnabled(false);
+    connect(m_openImport, &QAction::triggered, this, [this] { openImport(); });
+
     auto *quit = new QAction(style()->standardIcon(QStyle::SP_DialogCloseButton), QStringLiteral("退出(&X)"), this);
     quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     connect(quit, &QAction::triggered, this, &QWidget::close);
 
     // The host's shortcuts work from any of its windows, not only from this one (a modal
     // dialog still keeps them to itself).
-    for (QAction *a : {m_openAdjustment, m_openJournal, quit})
+    for (QAction *a : {m_openAdjustment, m_openJournal, m_openImport, quit})
         a->setShortcutContext(Qt::ApplicationShortcut);
 
     QMenu *business = menuBar()->addMenu(QStringLiteral("业务(&B)"));
     business->addAction(m_openAdjustment);
     business->addAction(m_openJournal);
+    business->addSeparator();
+    business->addAction(m_openImport);
     business->addSeparator();
     business->addAction(quit);
 
@@ -159,6 +169,7 @@ MainWindow::MainWindow(FormCombiAdjustProc formCombiAdjust, const StatusInfo &st
                              : QStringLiteral("%1（%2）").arg(status.userName, status.userCode);
     statusBar()->addWidget(new QLabel(QStringLiteral("用户：%1").arg(user), this));
     statusBar()->addWidget(new QLabel(QStringLiteral("数据库：%1").arg(status.database), this), 1);
+    m_readOnly = status.readOnly;
     if (status.readOnly) {
         auto *readOnly = new QLabel(QStringLiteral("只读"), this);
         readOnly->setObjectName(QStringLiteral("lblReadOnly"));
@@ -206,6 +217,34 @@ QWidget *MainWindow::openAdjustment(QString *error)
     w->raise();
     w->activateWindow();
     return w;
+}
+
+void MainWindow::setImportBooks(const DatabaseSettings &books)
+{
+    m_importBooks = books;
+    m_openImport->setEnabled(!m_readOnly);
+    if (m_readOnly)
+        m_openImport->setStatusTip(QStringLiteral("账簿为只读，不能导入"));
+}
+
+QWidget *MainWindow::openImport(const QStringList &files)
+{
+    if (!m_openImport->isEnabled())
+        return nullptr;
+    QStringList chosen = files;
+    if (chosen.isEmpty()) {
+        chosen = QFileDialog::getOpenFileNames(this, QStringLiteral("导入账簿数据"), QString(),
+                                               QStringLiteral("表格文件 (*.xlsx *.csv *.txt);;所有文件 (*)"));
+        if (chosen.isEmpty())
+            return nullptr;
+    }
+    auto *d = new ImportDialog(m_importBooks, m_userCode, this);
+    d->setAttribute(Qt::WA_DeleteOnClose);
+    d->setModal(true);
+    m_last = d;
+    d->show();
+    d->preview(chosen);
+    return d;
 }
 
 QWidget *MainWindow::openJournal()

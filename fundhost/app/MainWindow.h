@@ -2,10 +2,12 @@
 // The host's main window: a menu and a tool bar that open the plug-in's portfolio
 // adjustment window (each use another one) and the host's transfer journal (one window,
 // brought to the front when open), their shortcuts working from any of the host's windows,
-// a title and a status bar naming the logged-in user, the books (只读 when they cannot be
-// written) and the business date. Both kinds are top-level windows owned by plat::Application; a
+// "导入…" of the books' data from the operator's files once the books are known
+// (setImportBooks), a title and a status bar naming the logged-in user, the books (只读 when
+// they cannot be written) and the business date. Both kinds are top-level windows owned by plat::Application; a
 // closed one is destroyed.
 
+#include "fundhost/DatabaseSettings.h"
 #include "hostlibs/qxfa/QxfaExport.h"
 
 #include <QMainWindow>
@@ -51,6 +53,11 @@ public:
     QWidget *openJournal();
     // The window opened (or brought to the front) last, while it lives.
     QWidget *lastOpened() const { return m_last; }
+    // The books "导入…" writes into, on a connection of its own, as the logged-in user.
+    void setImportBooks(const DatabaseSettings &books);
+    // Opens "导入账簿数据", previewing these files when there are any; without files it
+    // asks for them first.
+    QWidget *openImport(const QStringList &files = {});
 
 protected:
     void closeEvent(QCloseEvent *e) override;
@@ -60,8 +67,12 @@ private:
     void about();
 
     FormCombiAdjustProc m_formCombiAdjust;
+    QString m_userCode;
+    DatabaseSettings m_importBooks;
+    bool m_readOnly = false; // books that cannot be written take no import
     QAction *m_openAdjustment = nullptr;
     QAction *m_openJournal = nullptr;
+    QAction *m_openImport = nullptr;
     QMenu *m_windowMenu = nullptr;
     QList<QPointer<QWidget>> m_opened;
     QPointer<QWidget> m_journal;

@@ -48,6 +48,7 @@ struct Options {
     bool open = false;
     bool demo = false;  // make the books with the demo data when they are missing or empty
     bool journal = false;
+    QStringList import; // files to preview in "导入" at start
     QString screenshot; // empty: none
 };
 
@@ -75,10 +76,12 @@ std::optional<Options> parseOptions(int argc, char **argv, int &status)
     const QCommandLineOption demo(QStringLiteral("demo"),
                                   QStringLiteral("数据库文件不存在或没有账簿时，新建并填入演示账簿（仅供试用）。"));
     const QCommandLineOption journal(QStringLiteral("journal"), QStringLiteral("启动后立即打开“调出记录”窗口。"));
+    const QCommandLineOption import(QStringLiteral("import"),
+                                    QStringLiteral("启动后立即打开“导入”，预览此文件（可多次给出）。"), QStringLiteral("FILE"));
     const QCommandLineOption shot(QStringLiteral("screenshot"),
                                   QStringLiteral("活动窗口绘制完成后将其保存为 PNG 文件，然后退出。"),
                                   QStringLiteral("FILE.png"));
-    p.addOptions({help, version, ini, open, demo, journal, shot});
+    p.addOptions({help, version, ini, open, demo, journal, import, shot});
     if (!p.parse(args)) {
         printError(p.errorText());
         status = exitUsage;
@@ -105,6 +108,8 @@ std::optional<Options> parseOptions(int argc, char **argv, int &status)
     o.open = p.isSet(open);
     o.demo = p.isSet(demo);
     o.journal = p.isSet(journal);
+    for (const QString &f : p.values(import))
+        o.import << QFileInfo(f).absoluteFilePath();
     o.screenshot = p.value(shot);
     return o;
 }
@@ -284,6 +289,7 @@ int main(int argc, char **argv)
                        .arg(info.database));
 
     auto *main = new MainWindow(formCombiAdjust, info);
+    main->setImportBooks(settings.database);
     app.adopt(main);
     app.setMainForm(main);
     main->show();
@@ -307,6 +313,8 @@ int main(int argc, char **argv)
 
     if (opt.journal)
         QTimer::singleShot(0, main, [main] { main->openJournal(); });
+    if (!opt.import.isEmpty())
+        QTimer::singleShot(0, main, [main, &opt] { main->openImport(opt.import); });
 
     const int rc = QApplication::exec();
     screenshot.reset();

@@ -3,6 +3,8 @@
 // refused, naming them, and stay as they were.
 
 #include "FundhostFixture.h"
+
+#include "fundhost/import/BooksImport.h"
 #include "UnwritableFile.h"
 
 #include <QCoreApplication>
@@ -134,6 +136,22 @@ TEST_P(ReadOnlyBooks, ListEverythingAndWriteNothing)
         EXPECT_EQ(c.status, -1) << w.method.toStdString();
         EXPECT_EQ(c.text, QStringLiteral("账簿为只读，不能") + w.says) << w.method.toStdString();
     }
+    // an import is refused while its dry run still shows what it would take,
+    const QString prices = QDir(m_dir.path()).filePath(QStringLiteral("prices.csv"));
+    {
+        QFile f(prices);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        const QString code = scalar(QStringLiteral("SELECT vc_code FROM securities WHERE l_sclb = 1 ORDER BY l_id")).toString();
+        f.write(QStringLiteral("收盘价,日期,证券代码,市场类别\n123.4567,2026/12/22,%1,上海\n").arg(code).toUtf8());
+    }
+    fundhost::BooksImport import(m_svc->database(), QStringLiteral("admin"));
+    const fundhost::ImportReport dry = import.run({prices}, true);
+    EXPECT_FALSE(dry.hasProblems()) << dry.text().toStdString();
+    EXPECT_EQ(dry.totalChanges(), 1);
+    const fundhost::ImportReport real = import.run({prices}, false);
+    EXPECT_FALSE(real.written);
+    ASSERT_EQ(real.problems.size(), 1);
+    EXPECT_EQ(real.problems[0].reason, QStringLiteral("账簿为只读，不能导入"));
     // and nothing is written.
     EXPECT_EQ(fingerprint(), before);
     zhangsan.reset();
