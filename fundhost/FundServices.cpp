@@ -20,6 +20,7 @@ const QString kVerify = QStringLiteral("CombiZC_Verify");
 const QString kUnVerify = QStringLiteral("CombiZC_UnVerify");
 const QString kUndo = QStringLiteral("CombiZC_Undo");
 const QString kEvents = QStringLiteral("CombiZC_Events");
+const QString kValuation = QStringLiteral("Valuation_List");
 
 // A transaction the server rolled back for a conflict runs again, a few times at most.
 constexpr int kConflictAttempts = 3;
@@ -59,7 +60,7 @@ FundServices::~FundServices() = default;
 QStringList FundServices::methodNames()
 {
     return {kAccountList, kRecord, kList, kReceivers, kTransfer, kJournal, kJournalLines, kVerify, kUnVerify, kUndo,
-            kEvents};
+            kEvents, kValuation};
 }
 
 QStringList FundServices::dictionaryNames()
@@ -111,6 +112,8 @@ FundServices::Answer FundServices::dispatch(const QString &method, const QString
         return undoTransfer(paramText);
     if (method == kEvents)
         return transferEvents(paramText);
+    if (method == kValuation)
+        return listValuation(paramText);
     throw ServiceError(QStringLiteral("未知的业务方法：%1").arg(method));
 }
 

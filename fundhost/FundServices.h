@@ -71,6 +71,8 @@ private:
     Answer listHoldings(const QString &param);
     Answer receivingAccountSets(const QString &param);
     Answer transferHoldings(const QString &param);
+    // The holdings valuation table (ValuationMethods.cpp).
+    Answer listValuation(const QString &param);
 
     // The transfer journal (JournalMethods.cpp) and its reversal (Reversal.cpp).
     Answer listTransfers(const QString &param);

@@ -68,6 +68,13 @@ const Method kMethods[] = {
      "一笔调出的处理历史（调出、复核、取消复核、撤销）：时间、用户、原状态、新状态、原因；历史只增不改。",
      "a transfer's history (made, verified, check cancelled, reversed): time, user, the state before "
      "and after, the reason given; the history is only ever added to."},
+    {"Valuation_List", "FundID, CombiID (empty: every portfolio of the set), ywrq (day number)",
+     "持仓估值表：按当日台账和收盘价列出每只证券的数量、成本、市价、市值、估值增值和占比（无收盘价的标“无行情”，按成本计），"
+     "附投资类型小计、组合小计和各币种合计（l_hjlx 为 0 明细、1 投资类型小计、2 组合小计、3 合计）。",
+     "the holdings valuation table: per security the quantity, cost, closing price, market value, "
+     "gain and shares of the portfolio as the ledger holds them on the day (without a closing "
+     "price marked 无行情 and carried at cost), with subtotals per investment type and portfolio and "
+     "totals per currency (l_hjlx 0 holding, 1 type subtotal, 2 portfolio subtotal, 3 total)."},
 };
 
 // Text for a troff line: backslashes escaped, and a leading dot or quote kept as text.
