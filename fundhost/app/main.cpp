@@ -2,9 +2,11 @@
 // with --demo a new database, gets the demo books), installs the business services into the gateway, loads the plug-in by name
 // and shows the main window, from which the plug-in's adjustment windows and the host's
 // transfer journal open.
+// With --pdf it writes a report (持仓估值表 or 调出记录) as PDF without a window and ends.
 //
-// Exit status: 0 normal end (or screenshot saved), 1 bad command line or no display,
-// 2 settings or database, 3 plug-in or its export, 4 screenshot not saved.
+// Exit status: 0 normal end (or screenshot saved, or report written), 1 bad command line or
+// no display, and every failure of a report run; 2 settings or database, 3 plug-in or its
+// export, 4 screenshot not saved.
 
 #include "fundhost/DemoData.h"
 #include "fundhost/FundServices.h"
@@ -12,6 +14,7 @@
 #include "fundhost/app/HostSettings.h"
 #include "fundhost/app/UserSettingsFile.h"
 #include "fundhost/app/MainWindow.h"
+#include "fundhost/app/PrintedReports.h"
 #include "fundhost/app/Screenshot.h"
 #include "hostlibs/qxfa/BusinessService.h"
 #include "hostlibs/qxfa/DllInterface.h"
@@ -50,6 +53,7 @@ struct Options {
     bool journal = false;
     QStringList import; // files to preview in "导入" at start
     QString screenshot; // empty: none
+    std::optional<ReportRequest> report; // --pdf: written without a window
 };
 
 void printError(const QString &text)
@@ -81,7 +85,23 @@ std::optional<Options> parseOptions(int argc, char **argv, int &status)
     const QCommandLineOption shot(QStringLiteral("screenshot"),
                                   QStringLiteral("活动窗口绘制完成后将其保存为 PNG 文件，然后退出。"),
                                   QStringLiteral("FILE.png"));
-    p.addOptions({help, version, ini, open, demo, journal, import, shot});
+    const QCommandLineOption valuation(QStringLiteral("valuation"),
+                                       QStringLiteral("与 --pdf 同用：输出“持仓估值表”（--fund、--date，可选 --combi）。"));
+    const QCommandLineOption pdf(QStringLiteral("pdf"),
+                                 QStringLiteral("不打开窗口，把 --valuation 或 --journal 的报表写成 PDF 文件后退出"
+                                                "（文件写完整后才出现；失败时退出状态为 1）。"),
+                                 QStringLiteral("FILE"));
+    const QCommandLineOption fund(QStringLiteral("fund"), QStringLiteral("报表的账套编号（调出记录缺省为全部）。"),
+                                  QStringLiteral("ID"));
+    const QCommandLineOption combi(QStringLiteral("combi"), QStringLiteral("持仓估值表只列此投资组合（缺省为账套的全部组合）。"),
+                                   QStringLiteral("CODE"));
+    const QCommandLineOption date(QStringLiteral("date"),
+                                  QStringLiteral("估值日期，或调出记录的单个业务日期。"), QStringLiteral("yyyy-MM-dd"));
+    const QCommandLineOption from(QStringLiteral("from"), QStringLiteral("调出记录的起始业务日期。"),
+                                  QStringLiteral("yyyy-MM-dd"));
+    const QCommandLineOption to(QStringLiteral("to"), QStringLiteral("调出记录的截止业务日期。"), QStringLiteral("yyyy-MM-dd"));
+    const QCommandLineOption fit(QStringLiteral("fit-width"), QStringLiteral("报表的列缩放到页宽。"));
+    p.addOptions({help, version, ini, open, demo, journal, import, shot, valuation, pdf, fund, combi, date, from, to, fit});
     if (!p.parse(args)) {
         printError(p.errorText());
         status = exitUsage;
@@ -111,6 +131,50 @@ std::optional<Options> parseOptions(int argc, char **argv, int &status)
     for (const QString &f : p.values(import))
         o.import << QFileInfo(f).absoluteFilePath();
     o.screenshot = p.value(shot);
+    const bool reportAsked = p.isSet(valuation) || p.isSet(pdf) || p.isSet(fund) || p.isSet(combi) || p.isSet(date)
+        || p.isSet(from) || p.isSet(to) || p.isSet(fit);
+    if (reportAsked) {
+        auto refuse = [&status](const QString &why) {
+            printError(why);
+            status = exitUsage;
+            return std::nullopt;
+        };
+        if (!p.isSet(pdf))
+            return refuse(QStringLiteral("--valuation、--fund、--date 等用于输出报表，须与 --pdf FILE 同用"));
+        if (p.isSet(valuation) == p.isSet(journal))
+            return refuse(QStringLiteral("--pdf 须与 --valuation 或 --journal 之一同用"));
+        if (o.open || !o.screenshot.isEmpty())
+            return refuse(QStringLiteral("--pdf 不打开窗口，不能与 --open 或 --screenshot 同用"));
+        ReportRequest r;
+        r.kind = p.isSet(valuation) ? ReportRequest::Valuation : ReportRequest::Journal;
+        r.pdf = QFileInfo(p.value(pdf)).absoluteFilePath();
+        r.combi = p.value(combi).trimmed();
+        r.fitToWidth = p.isSet(fit);
+        bool ok = true;
+        if (p.isSet(fund))
+            r.fund = p.value(fund).toInt(&ok);
+        if (!ok || r.fund < 0)
+            return refuse(QStringLiteral("账套编号无效：%1").arg(p.value(fund)));
+        auto dayOf = [&p](const QCommandLineOption &option, QDate &out) {
+            if (!p.isSet(option))
+                return true;
+            out = QDate::fromString(p.value(option), QStringLiteral("yyyy-MM-dd"));
+            return out.isValid();
+        };
+        QDate day;
+        if (!dayOf(date, day) || !dayOf(from, r.from) || !dayOf(to, r.to))
+            return refuse(QStringLiteral("日期无效（应为 yyyy-MM-dd）"));
+        if (day.isValid() && (p.isSet(from) || p.isSet(to)))
+            return refuse(QStringLiteral("--date 不能与 --from、--to 同用"));
+        if (day.isValid())
+            r.from = r.to = day;
+        if (r.kind == ReportRequest::Valuation && (p.isSet(from) || p.isSet(to)))
+            return refuse(QStringLiteral("持仓估值表只有一个估值日期：--date yyyy-MM-dd"));
+        if (QString why; !checkReportRequest(r, &why))
+            return refuse(why);
+        o.report = r;
+        o.journal = false;
+    }
     return o;
 }
 
@@ -125,7 +189,7 @@ bool hasDisplayServer()
 int fail(const Options &o, int status, const QString &text)
 {
     printError(text);
-    if (o.screenshot.isEmpty() && hasDisplayServer())
+    if (o.screenshot.isEmpty() && !o.report && hasDisplayServer())
         QMessageBox::critical(nullptr, kTitle, text);
     return status;
 }
@@ -196,8 +260,12 @@ int main(int argc, char **argv)
         return status;
     const Options &opt = *parsed;
 
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY")
-        && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
+    const bool noDisplay = qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY")
+        && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+    // A report needs fonts, not a screen: a scheduled run has none.
+    if (opt.report && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    else if (noDisplay) {
         printError(QStringLiteral("没有可用的显示（DISPLAY 未设置）；请在图形桌面中运行，或使用 xvfb-run，"
                                   "或设置 QT_QPA_PLATFORM=offscreen"));
         return exitUsage;
@@ -231,9 +299,11 @@ int main(int argc, char **argv)
             printError(QStringLiteral("无法写入默认设置文件 %1（%2），使用默认设置")
                            .arg(QDir::toNativeSeparators(iniFile), error));
     }
+    // Every failure of a report run ends with 1, so that a scheduler needs to know only one.
+    const int exitBooksOrReport = opt.report ? int(exitUsage) : int(exitBooks);
     HostSettings settings;
     if (QString error; !HostSettings::load(iniFile, settings, &error))
-        return fail(opt, exitBooks,
+        return fail(opt, exitBooksOrReport,
                     QStringLiteral("设置文件 %1 有误：%2").arg(QDir::toNativeSeparators(iniFile), error));
 
     // The plug-in reads [SysInfo] from the host's own ini file, whatever --ini says: say so
@@ -252,8 +322,16 @@ int main(int argc, char **argv)
     QString error;
     services = openBooks(settings, opt.demo, error);
     if (!services)
-        return fail(opt, exitBooks,
+        return fail(opt, exitBooksOrReport,
                     QStringLiteral("无法打开数据库 %1：%2").arg(describeDatabase(settings.database), error));
+    if (opt.report) {
+        const QString what = opt.report->kind == ReportRequest::Valuation ? QStringLiteral("持仓估值表")
+                                                                          : QStringLiteral("调出记录");
+        if (!writeReport(*opt.report, *services, &error))
+            return fail(opt, exitUsage, QStringLiteral("未能输出%1：%2").arg(what, error));
+        printError(QStringLiteral("已输出%1：%2").arg(what, QDir::toNativeSeparators(opt.report->pdf)));
+        return exitOk;
+    }
     // A call waiting for another writer's lock shows the wait cursor meanwhile.
     services->database().setWaitObserver([&waiting](bool wait) {
         if (wait)

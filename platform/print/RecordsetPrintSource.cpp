@@ -4,16 +4,17 @@
 
 namespace plat {
 
-RecordsetPrintSource::RecordsetPrintSource(RecordsetPtr rows, const QList<Column> &columns, StyleOf style)
+RecordsetPrintSource::RecordsetPrintSource(RecordsetPtr rows, const QList<Column> &columns, StyleOf style, int count)
     : m_rows(std::move(rows)), m_columns(columns), m_style(std::move(style))
 {
+    m_count = count < 0 ? m_rows->recordCount() : qMin(count, m_rows->recordCount());
     for (const Column &c : m_columns)
         m_sources << m_rows->field(c.field).column();
 }
 
 int RecordsetPrintSource::rowCount() const
 {
-    return m_rows->recordCount();
+    return m_count;
 }
 
 QString RecordsetPrintSource::text(int column, const Variant &v) const

@@ -23,8 +23,9 @@ public:
     // How a row is drawn, from the record set's row at a 1-based position.
     using StyleOf = std::function<PrintRowStyle(const Recordset &rows, int position)>;
 
-    // DataError naming a field the record set does not have.
-    RecordsetPrintSource(RecordsetPtr rows, const QList<Column> &columns, StyleOf style = {});
+    // DataError naming a field the record set does not have. count: the first rows only
+    // (the rest printed otherwise, such as totals); negative for all.
+    RecordsetPrintSource(RecordsetPtr rows, const QList<Column> &columns, StyleOf style = {}, int count = -1);
 
     int rowCount() const override;
     void readRow(int row, PrintRow &out) const override;
@@ -36,6 +37,7 @@ private:
     QList<Column> m_columns;
     QList<int> m_sources;
     StyleOf m_style;
+    int m_count;
 };
 
 } // namespace plat
