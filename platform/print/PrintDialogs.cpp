@@ -64,8 +64,10 @@ void previewTable(QWidget *parent, const PrintTable &table, PrintOptions &option
     startOnDefaultPage(printer, table);
     QPrintPreviewDialog dialog(&printer, parent);
     dialog.setWindowTitle(QStringLiteral("打印预览 - %1").arg(table.title));
+    // For its pages and for its print button alike; no progress bar of ours over the
+    // preview, which shows its own pages as they come.
     QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [&](QPrinter *target) {
-        printWithProgress(&dialog, table, options, *target);
+        TablePrinter(table, options).print(target);
     });
     if (auto *bar = dialog.findChild<QToolBar *>()) {
         auto *fit = bar->addAction(QStringLiteral("缩放到页宽"));
