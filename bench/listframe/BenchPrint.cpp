@@ -8,6 +8,7 @@
 // Prints one "ratio" line per target at the end; --quick runs fewer repetitions.
 
 #include "bench/common/BenchSupport.h"
+#include "bench/listframe/HeapPeak.h"
 #include "module/listframe/Base_ListFrame.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/Recordset.h"
@@ -23,10 +24,6 @@
 #include <cstdio>
 #include <memory>
 #include <random>
-
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
 
 namespace {
 
@@ -147,16 +144,6 @@ struct PrintedList {
     plat::PrintTable table;
 };
 
-std::size_t heapInUse()
-{
-#if defined(__GLIBC__)
-    const struct mallinfo2 m = mallinfo2();
-    return m.uordblks + m.hblkhd;
-#else
-    return 0;
-#endif
-}
-
 std::unique_ptr<ListScreen> g_list;
 std::unique_ptr<PrintedList> g_print10k, g_print100k;
 std::size_t g_heap[2] = {};
@@ -175,15 +162,11 @@ void printPdf(benchmark::State &state, const PrintedList &list, std::size_t &pea
 {
     const QString path = g_dir->filePath(u"list.pdf"_qs);
     for (auto _ : state) {
-        const std::size_t before = heapInUse();
-        std::size_t peak = 0;
-        const plat::PrintResult r = plat::writeTablePdf(list.table, {}, path, [&](int, int) {
-            peak = std::max(peak, heapInUse() > before ? heapInUse() - before : 0);
-            return true;
-        });
+        bench::resetHeapPeak();
+        const plat::PrintResult r = plat::writeTablePdf(list.table, {}, path);
         if (!r.ok)
             state.SkipWithError(("the PDF failed: " + r.error.toStdString()).c_str());
-        peakGrowth = std::max(peakGrowth, peak);
+        peakGrowth = std::max(peakGrowth, bench::heapPeakGrowth());
         state.counters["pages"] = r.pages;
     }
 }

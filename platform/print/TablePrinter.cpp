@@ -1,13 +1,9 @@
 #include "platform/print/TablePrinter.h"
 
+#include "platform/print/PainterCanvas.h"
 #include "platform/print/TablePagination.h"
 
 #include <QFontDatabase>
-#include <QFontMetricsF>
-#include <QGlyphRun>
-#include <QPagedPaintDevice>
-#include <QPainter>
-#include <QRawFont>
 
 #include <vector>
 
@@ -19,7 +15,7 @@ const QColor kRule(0x80, 0x80, 0x80);
 const QColor kHeaderFill(0xe8, 0xe8, 0xe8);
 const QColor kShade(0xff, 0xf2, 0xc0);
 
-QStringList wrapDetails(const QStringList &details, const QFontMetricsF &m, double width)
+QStringList wrapDetails(const QStringList &details, PrintCanvas &canvas, int face, double width)
 {
     // The details side by side, as many to a line as fit.
     const QString gap = QStringLiteral("      ");
@@ -27,7 +23,7 @@ QStringList wrapDetails(const QStringList &details, const QFontMetricsF &m, doub
     QString line;
     for (const QString &d : details) {
         const QString joined = line.isEmpty() ? d : line + gap + d;
-        if (!line.isEmpty() && m.horizontalAdvance(joined) > width) {
+        if (!line.isEmpty() && canvas.textWidth(joined, face) > width) {
             lines << line;
             line = d;
         } else {
@@ -62,13 +58,15 @@ QString printFontFamily()
 
 // --- layout --------------------------------------------------------------------------------
 
+// Sizes in points; the table's own before scaling to the page's width.
 struct TablePrinter::Layout {
-    QFont body, bold, title, small;
-    double width = 0, height = 0; // the page's printable area, device pixels
+    int body = 0, bold = 0, title = 0, small = 0; // faces
+    int tableBody = 0, tableBold = 0;            // the table's, scaled
+    double width = 0, height = 0;                // the page's printable area
     double padding = 0;
-    double titleHeight = 0, detailLine = 0;
+    double titleLine = 0, titleHeight = 0, detailLine = 0;
     QStringList details;
-    QList<double> widths; // the columns', device pixels before scaling
+    QList<double> widths;
     TablePagination::Sizes sizes;
     std::unique_ptr<TablePagination> pages;
     int bodyRows = 0;
@@ -81,66 +79,63 @@ TablePrinter::TablePrinter(const PrintTable &table, const PrintOptions &options)
         m_options.fontFamily = printFontFamily();
 }
 
-TablePrinter::Layout TablePrinter::layoutFor(QPagedPaintDevice *device) const
+TablePrinter::Layout TablePrinter::layoutFor(PrintCanvas &canvas) const
 {
     Layout l;
-    const double dpi = device->logicalDpiY();
-    const double k = dpi / 72.0; // device pixels per point
-    l.body = QFont(m_options.fontFamily);
-    l.body.setPointSizeF(m_options.pointSize);
-    l.body.setStyleHint(QFont::SansSerif);
-    l.bold = l.body;
-    l.bold.setBold(true);
-    l.title = l.bold;
-    l.title.setPointSizeF(m_options.pointSize * 1.8);
-    l.small = l.body;
-    l.small.setPointSizeF(m_options.pointSize * 0.9);
+    const double pt = m_options.pointSize;
+    l.body = canvas.face(pt, false);
+    l.bold = canvas.face(pt, true);
+    l.title = canvas.face(pt * 1.8, true);
+    l.small = canvas.face(pt * 0.9, false);
 
-    l.width = device->width();
-    l.height = device->height();
-    const QFontMetricsF body(l.body, device), title(l.title, device), small(l.small, device);
-    l.padding = 2.5 * k;
-    l.details = wrapDetails(m_table.details, small, l.width);
-    l.detailLine = small.height() * 1.35;
-    l.titleHeight = title.height() * 1.5 + l.details.size() * l.detailLine + small.height() * 0.6;
+    const QSizeF page = canvas.pageSize();
+    l.width = page.width();
+    l.height = page.height();
+    const double body = canvas.metrics(l.body).height(), small = canvas.metrics(l.small).height();
+    l.titleLine = canvas.metrics(l.title).height() * 1.5;
+    l.padding = 2.5;
+    l.details = wrapDetails(m_table.details, canvas, l.small, l.width);
+    l.detailLine = small * 1.35;
+    l.titleHeight = l.titleLine + l.details.size() * l.detailLine + small * 0.6;
 
     for (const PrintColumn &c : m_table.columns)
-        l.widths << c.width * k;
+        l.widths << c.width;
     l.bodyRows = m_table.rows ? m_table.rows->rowCount() : 0;
     l.sizes.pageWidth = l.width;
     l.sizes.pageHeight = l.height;
     l.sizes.title = l.titleHeight;
-    l.sizes.footer = small.height() * 2;
-    l.sizes.row = body.height() + 2 * l.padding;
+    l.sizes.footer = small * 2;
+    l.sizes.row = body + 2 * l.padding;
     l.sizes.header = l.sizes.row * 1.15;
     l.pages = std::make_unique<TablePagination>(l.widths, m_table.frozenColumns,
                                                 l.bodyRows + int(m_table.totals.size()), l.sizes,
                                                 m_options.fitToWidth);
+    const double scale = l.pages->scale();
+    l.tableBody = scale == 1 ? l.body : canvas.face(pt * scale, false);
+    l.tableBold = scale == 1 ? l.bold : canvas.face(pt * scale, true);
     return l;
+}
+
+int TablePrinter::pageCount(PrintCanvas &canvas) const
+{
+    return layoutFor(canvas).pages->pageCount();
 }
 
 int TablePrinter::pageCount(QPagedPaintDevice *device) const
 {
-    return layoutFor(device).pages->pageCount();
+    PainterCanvas canvas(device, m_options.fontFamily);
+    return pageCount(canvas);
 }
 
 // --- painting ------------------------------------------------------------------------------
 
-// Paints the pages of one layout. Plain rows go out as one glyph run each (the texts'
-// glyphs straight from the font, without shaping every cell anew); a row in bold, and a text
-// with a character the font lacks, are drawn as text so that the font's fallbacks apply.
+// Paints the pages of one layout: on each the fills first, then the texts, then the rules,
+// so that a PDF page has one text object.
 class TablePrinter::Painter {
 public:
-    Painter(const TablePrinter &printer, const Layout &layout, QPainter &p)
-        : m_table(printer.m_table), m_l(layout), m_p(p)
+    Painter(const TablePrinter &printer, const Layout &layout, PrintCanvas &canvas)
+        : m_table(printer.m_table), m_l(layout), m_c(canvas), m_s(layout.pages->scale())
     {
-        // At the device's size: fromFont gives the screen's.
-        m_raw = QRawFont::fromFont(m_l.body);
-        m_raw.setPixelSize(m_l.body.pointSizeF() * p.device()->logicalDpiY() / 72.0);
-        m_ellipsis = glyphsOf(QStringLiteral("…"));
-        m_hashes = glyphsOf(QStringLiteral("###"));
-        m_rule = QPen(kRule, 0.35 * p.device()->logicalDpiY() / 72.0);
-        m_strong = QPen(Qt::black, 0.8 * p.device()->logicalDpiY() / 72.0);
     }
 
     void readBand(int band)
@@ -165,232 +160,172 @@ public:
     void paintPage(int page, int pageCount)
     {
         const TablePagination &pg = *m_l.pages;
-        const int band = pg.bandOf(page);
-        double top = 0;
-        if (band == 0) {
-            paintTitle();
-            top = m_l.titleHeight;
+        const bool first = pg.bandOf(page) == 0;
+        const QList<int> &columns = pg.slices()[pg.sliceOf(page)];
+        m_top = first ? m_l.titleHeight : 0;
+        m_left.clear();
+        double x = 0;
+        for (int c : columns) {
+            m_left.push_back(x);
+            x += m_l.widths[c] * m_s;
         }
-        m_p.save();
-        m_p.translate(0, top);
-        m_p.scale(pg.scale(), pg.scale());
-        paintTable(pg.slices()[pg.sliceOf(page)]);
-        m_p.restore();
+        m_tableWidth = x;
+        const double rowH = m_l.sizes.row * m_s, headH = m_l.sizes.header * m_s;
 
-        m_p.setFont(m_l.small);
-        m_p.setPen(Qt::black);
-        const QRectF foot(0, m_l.height - m_l.sizes.footer, m_l.width, m_l.sizes.footer);
-        m_p.drawText(foot, Qt::AlignHCenter | Qt::AlignBottom,
-                     QStringLiteral("第 %1 页 共 %2 页").arg(page + 1).arg(pageCount));
+        // Fills.
+        m_c.fillRect(QRectF(0, m_top, m_tableWidth, headH), kHeaderFill);
+        for (std::size_t r = 0; r < m_rows.size(); ++r)
+            if (m_rows[r].style.shaded)
+                m_c.fillRect(QRectF(0, m_top + headH + rowH * double(r), m_tableWidth, rowH), kShade);
+
+        // Texts.
+        if (first)
+            paintTitle();
+        paintTexts(columns);
+        const QString number = QStringLiteral("第 %1 页 共 %2 页").arg(page + 1).arg(pageCount);
+        const PrintCanvas::Metrics small = m_c.metrics(m_l.small);
+        m_c.drawText((m_l.width - m_c.textWidth(number, m_l.small)) / 2, m_l.height - small.descent, number,
+                     m_l.small, Qt::black);
+
+        paintRules(columns);
     }
 
 private:
-    struct Glyphs {
-        QList<quint32> indexes;
-        QList<QPointF> advances;
-        double width = 0;
-        bool complete = true; // every character has a glyph in the font
-    };
-
-    Glyphs glyphsOf(const QString &text) const
+    double baselineIn(double top, double height, int face) const
     {
-        Glyphs g;
-        g.indexes = m_raw.glyphIndexesForString(text);
-        g.advances = m_raw.advancesForGlyphIndexes(g.indexes);
-        for (int i = 0; i < g.indexes.size(); ++i) {
-            if (g.indexes[i] == 0 && !text.at(i).isSpace())
-                g.complete = false;
-            g.width += g.advances[i].x();
-        }
-        return g;
+        const PrintCanvas::Metrics m = m_c.metrics(face);
+        return top + (height - m.height()) / 2 + m.ascent;
     }
 
     void paintTitle()
     {
-        m_p.setPen(Qt::black);
-        m_p.setFont(m_l.title);
-        const QFontMetricsF title(m_l.title, m_p.device());
-        m_p.drawText(QRectF(0, 0, m_l.width, title.height() * 1.4), Qt::AlignCenter, m_table.title);
-        m_p.setFont(m_l.small);
-        double y = title.height() * 1.5;
+        const double w = m_c.textWidth(m_table.title, m_l.title);
+        m_c.drawText((m_l.width - w) / 2, baselineIn(0, m_l.titleLine * 0.95, m_l.title), m_table.title, m_l.title,
+                     Qt::black);
+        double y = m_l.titleLine;
         for (const QString &line : m_l.details) {
-            m_p.drawText(QRectF(0, y, m_l.width, m_l.detailLine), Qt::AlignLeft | Qt::AlignVCenter, line);
+            m_c.drawText(0, baselineIn(y, m_l.detailLine, m_l.small), line, m_l.small, Qt::black);
             y += m_l.detailLine;
         }
     }
 
-    void paintTable(const QList<int> &columns)
+    // The text as it fits the width: a number that does not as "###" (cut, it would read as
+    // another number), a text shortened with "…".
+    QString fitted(const QString &text, int face, double avail, bool numeric, double &width) const
     {
-        const double rowH = m_l.sizes.row, headH = m_l.sizes.header, pad = m_l.padding;
-        std::vector<double> left;
-        double x = 0;
-        for (int c : columns) {
-            left.push_back(x);
-            x += m_l.widths[c];
-        }
-        const double width = x;
-        const double bottom = headH + rowH * double(m_rows.size());
-
-        // Titles.
-        m_p.fillRect(QRectF(0, 0, width, headH), kHeaderFill);
-        m_p.setFont(m_l.bold);
-        m_p.setPen(Qt::black);
-        const QFontMetricsF bold(m_l.bold, m_p.device());
-        for (std::size_t i = 0; i < std::size_t(columns.size()); ++i) {
-            const double w = m_l.widths[columns[int(i)]];
-            const QString t = bold.elidedText(m_table.columns[columns[int(i)]].title, Qt::ElideRight, w - 2 * pad);
-            m_p.drawText(QRectF(left[i] + pad, 0, w - 2 * pad, headH), Qt::AlignCenter, t);
-        }
-
-        // Rows.
-        const double ascent = m_raw.ascent();
-        const double baselineOffset = (rowH - (m_raw.ascent() + m_raw.descent())) / 2 + ascent;
-        int totalsFrom = -1;
-        for (std::size_t r = 0; r < m_rows.size(); ++r) {
-            const PrintRow &row = m_rows[r];
-            const double top = headH + rowH * double(r);
-            if (m_firstRow + int(r) >= m_l.bodyRows && totalsFrom < 0)
-                totalsFrom = int(r);
-            if (row.style.shaded)
-                m_p.fillRect(QRectF(0, top, width, rowH), kShade);
-            m_p.setPen(row.style.color.isValid() ? row.style.color : QColor(Qt::black));
-            if (row.style.bold) {
-                paintCellsAsText(row, columns, left, top, m_l.bold);
-                continue;
+        width = m_c.textWidth(text, face);
+        if (width <= avail)
+            return text;
+        QString shown = numeric ? QStringLiteral("###") : QString();
+        if (!numeric) {
+            const QString ellipsis = QStringLiteral("…");
+            qsizetype end = text.size();
+            while (end > 0) {
+                end -= end >= 2 && text.at(end - 1).isLowSurrogate() && text.at(end - 2).isHighSurrogate() ? 2 : 1;
+                shown = text.left(end) + ellipsis;
+                if (m_c.textWidth(shown, face) <= avail)
+                    break;
             }
-            m_glyphs.clear();
-            m_positions.clear();
-            for (std::size_t i = 0; i < std::size_t(columns.size()); ++i) {
-                const int c = columns[int(i)];
-                const QString text = c < row.cells.size() ? row.cells[c] : QString();
-                if (text.isEmpty())
-                    continue;
-                Glyphs g = glyphsOf(text);
-                if (!g.complete) {
-                    paintCellAsText(text, c, left[i], top, m_l.body);
-                    continue;
-                }
-                const double avail = m_l.widths[c] - 2 * pad;
-                if (g.width > avail)
-                    fit(g, avail, m_table.columns[c].numeric);
-                const Qt::Alignment a = m_table.columns[c].alignment;
-                double gx = left[i] + pad;
-                if (a & Qt::AlignRight)
-                    gx = left[i] + m_l.widths[c] - pad - g.width;
-                else if (a & Qt::AlignHCenter)
-                    gx = left[i] + (m_l.widths[c] - g.width) / 2;
-                const double y = top + baselineOffset;
-                for (int k = 0; k < g.indexes.size(); ++k) {
-                    m_glyphs.append(g.indexes[k]);
-                    m_positions.append(QPointF(gx, y));
-                    gx += g.advances[k].x();
-                }
-            }
-            if (!m_glyphs.isEmpty()) {
-                QGlyphRun run;
-                run.setRawFont(m_raw);
-                run.setGlyphIndexes(m_glyphs);
-                run.setPositions(m_positions);
-                m_p.drawGlyphRun(QPointF(0, 0), run);
-            }
+            if (end == 0)
+                shown = ellipsis;
         }
-
-        // Rules: one call per page for the grid, a strong one above the totals and after the
-        // repeated columns.
-        m_lines.clear();
-        m_lines.append(QLineF(0, 0, width, 0));
-        for (std::size_t r = 0; r <= m_rows.size(); ++r)
-            m_lines.append(QLineF(0, headH + rowH * double(r), width, headH + rowH * double(r)));
-        for (double l : left)
-            m_lines.append(QLineF(l, 0, l, bottom));
-        m_lines.append(QLineF(width, 0, width, bottom));
-        m_p.setPen(m_rule);
-        m_p.drawLines(m_lines);
-        m_p.setPen(m_strong);
-        if (totalsFrom >= 0)
-            m_p.drawLine(QLineF(0, headH + rowH * totalsFrom, width, headH + rowH * totalsFrom));
-        const int frozen = m_l.pages->frozenColumns();
-        if (frozen > 0 && frozen < columns.size())
-            m_p.drawLine(QLineF(left[std::size_t(frozen)], 0, left[std::size_t(frozen)], bottom));
+        width = m_c.textWidth(shown, face);
+        return shown;
     }
 
-    // Shortens a text with "…" to the width; a number becomes "###" (cut, it would read as
-    // another number).
-    void fit(Glyphs &g, double avail, bool numeric) const
+    void paintCell(const QString &text, std::size_t i, int c, double top, double height, int face, const QColor &color)
     {
-        if (numeric) {
-            g = m_hashes;
-            return;
-        }
-        while (!g.indexes.isEmpty() && g.width + m_ellipsis.width > avail) {
-            g.width -= g.advances.constLast().x();
-            g.indexes.removeLast();
-            g.advances.removeLast();
-        }
-        g.indexes += m_ellipsis.indexes;
-        g.advances += m_ellipsis.advances;
-        g.width += m_ellipsis.width;
+        const PrintColumn &col = m_table.columns[c];
+        const double pad = m_l.padding * m_s, cellW = m_l.widths[c] * m_s;
+        double w = 0;
+        const QString shown = fitted(text, face, cellW - 2 * pad, col.numeric, w);
+        double x = m_left[i] + pad;
+        if (col.alignment & Qt::AlignRight)
+            x = m_left[i] + cellW - pad - w;
+        else if (col.alignment & Qt::AlignHCenter)
+            x = m_left[i] + (cellW - w) / 2;
+        m_c.drawText(x, baselineIn(top, height, face), shown, face, color);
     }
 
-    void paintCellAsText(const QString &text, int c, double left, double top, const QFont &font)
+    void paintTexts(const QList<int> &columns)
     {
-        const double pad = m_l.padding, w = m_l.widths[c] - 2 * pad;
-        const QFontMetricsF m(font, m_p.device());
-        QString shown = text;
-        if (m.horizontalAdvance(text) > w)
-            shown = m_table.columns[c].numeric ? QStringLiteral("###") : m.elidedText(text, Qt::ElideRight, w);
-        m_p.setFont(font);
-        m_p.drawText(QRectF(left + pad, top, w, m_l.sizes.row), m_table.columns[c].alignment | Qt::AlignVCenter, shown);
-    }
-
-    void paintCellsAsText(const PrintRow &row, const QList<int> &columns, const std::vector<double> &left, double top,
-                          const QFont &font)
-    {
+        const double rowH = m_l.sizes.row * m_s, headH = m_l.sizes.header * m_s;
         for (std::size_t i = 0; i < std::size_t(columns.size()); ++i) {
             const int c = columns[int(i)];
-            if (c < row.cells.size() && !row.cells[c].isEmpty())
-                paintCellAsText(row.cells[c], c, left[i], top, font);
+            const double pad = m_l.padding * m_s, cellW = m_l.widths[c] * m_s;
+            double w = 0;
+            const QString t = fitted(m_table.columns[c].title, m_l.tableBold, cellW - 2 * pad, false, w);
+            m_c.drawText(m_left[i] + (cellW - w) / 2, baselineIn(m_top, headH, m_l.tableBold), t, m_l.tableBold,
+                         Qt::black);
         }
+        for (std::size_t r = 0; r < m_rows.size(); ++r) {
+            const PrintRow &row = m_rows[r];
+            const double top = m_top + headH + rowH * double(r);
+            const QColor color = row.style.color.isValid() ? row.style.color : QColor(Qt::black);
+            const int face = row.style.bold ? m_l.tableBold : m_l.tableBody;
+            for (std::size_t i = 0; i < std::size_t(columns.size()); ++i) {
+                const int c = columns[int(i)];
+                if (c < row.cells.size() && !row.cells[c].isEmpty())
+                    paintCell(row.cells[c], i, c, top, rowH, face, color);
+            }
+        }
+    }
+
+    // One call for the grid, a strong rule above the totals and after the repeated columns.
+    void paintRules(const QList<int> &columns)
+    {
+        const double rowH = m_l.sizes.row * m_s, headH = m_l.sizes.header * m_s;
+        const double bottom = m_top + headH + rowH * double(m_rows.size());
+        m_lines.clear();
+        m_lines.append(QLineF(0, m_top, m_tableWidth, m_top));
+        for (std::size_t r = 0; r <= m_rows.size(); ++r) {
+            const double y = m_top + headH + rowH * double(r);
+            m_lines.append(QLineF(0, y, m_tableWidth, y));
+        }
+        for (double l : m_left)
+            m_lines.append(QLineF(l, m_top, l, bottom));
+        m_lines.append(QLineF(m_tableWidth, m_top, m_tableWidth, bottom));
+        m_c.drawLines(m_lines, kRule, 0.35);
+
+        m_lines.clear();
+        const int totalsFrom = m_l.bodyRows - m_firstRow;
+        if (!m_table.totals.isEmpty() && totalsFrom >= 0 && totalsFrom < int(m_rows.size())) {
+            const double y = m_top + headH + rowH * totalsFrom;
+            m_lines.append(QLineF(0, y, m_tableWidth, y));
+        }
+        const int frozen = m_l.pages->frozenColumns();
+        if (frozen > 0 && frozen < columns.size())
+            m_lines.append(QLineF(m_left[std::size_t(frozen)], m_top, m_left[std::size_t(frozen)], bottom));
+        m_c.drawLines(m_lines, Qt::black, 0.8);
     }
 
     const PrintTable &m_table;
     const Layout &m_l;
-    QPainter &m_p;
-    QRawFont m_raw;
-    Glyphs m_ellipsis, m_hashes;
-    QPen m_rule, m_strong;
+    PrintCanvas &m_c;
+    const double m_s; // the table's scale
     std::vector<PrintRow> m_rows; // the band's, read once for all its pages
     int m_firstRow = 0;
-    QList<quint32> m_glyphs;
-    QList<QPointF> m_positions;
+    double m_top = 0, m_tableWidth = 0;
+    std::vector<double> m_left; // the page's columns' left edges
     QList<QLineF> m_lines;
 };
 
-PrintResult TablePrinter::print(QPagedPaintDevice *device, const PrintProgress &progress, int fromPage,
-                                int toPage) const
+PrintResult TablePrinter::print(PrintCanvas &canvas, const PrintProgress &progress, int fromPage, int toPage) const
 {
     PrintResult result;
-    const Layout layout = layoutFor(device);
+    const Layout layout = layoutFor(canvas);
     const int count = layout.pages->pageCount();
     const int first = qBound(1, fromPage <= 0 ? 1 : fromPage, count);
     const int last = qBound(first, toPage <= 0 ? count : toPage, count);
 
-    QPainter p;
-    if (!p.begin(device)) {
-        result.error = QStringLiteral("无法开始打印：打印机或文件不可用");
-        return result;
-    }
-    p.setRenderHint(QPainter::TextAntialiasing);
-    Painter painter(*this, layout, p);
+    Painter painter(*this, layout, canvas);
     int band = -1;
     for (int page = first - 1; page < last; ++page) {
         if (progress && !progress(result.pages, last - first + 1)) {
-            p.end();
             result.cancelled = true;
             return result;
         }
-        if (page > first - 1 && !device->newPage()) {
-            p.end();
+        if (page > first - 1 && !canvas.newPage()) {
             result.error = QStringLiteral("无法开始新的一页");
             return result;
         }
@@ -401,13 +336,26 @@ PrintResult TablePrinter::print(QPagedPaintDevice *device, const PrintProgress &
         painter.paintPage(page, count);
         ++result.pages;
     }
-    if (!p.end()) {
-        result.error = QStringLiteral("打印未能完成");
-        return result;
-    }
     if (progress)
         progress(result.pages, last - first + 1);
     result.ok = true;
+    return result;
+}
+
+PrintResult TablePrinter::print(QPagedPaintDevice *device, const PrintProgress &progress, int fromPage,
+                                int toPage) const
+{
+    PainterCanvas canvas(device, m_options.fontFamily);
+    if (!canvas.begin()) {
+        PrintResult result;
+        result.error = QStringLiteral("无法开始打印：打印机或文件不可用");
+        return result;
+    }
+    PrintResult result = print(canvas, progress, fromPage, toPage);
+    if (!canvas.end() && result.ok) {
+        result.ok = false;
+        result.error = QStringLiteral("打印未能完成");
+    }
     return result;
 }
 

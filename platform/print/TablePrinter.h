@@ -1,6 +1,7 @@
 #pragma once
-// The page renderer of printed tables: lays a PrintTable out on the pages of a printer, a
-// PDF writer or a print preview (any QPagedPaintDevice) and paints them. Each page has the
+// The page renderer of printed tables: lays a PrintTable out on the pages of a canvas (a
+// printer or a print preview through QPainter, a PDF file of our own writer) and paints
+// them. Each page has the
 // column titles; the first band of pages the title block; every page "第 x 页 共 y 页"; the
 // totals follow the last row. Columns wider than a page continue on further pages with the
 // frozen columns repeated, or are scaled to the page's width (PrintOptions::fitToWidth).
@@ -19,6 +20,8 @@ class QPagedPaintDevice;
 
 namespace plat {
 
+class PrintCanvas;
+
 // Told before each page how many were painted of how many; false cancels.
 using PrintProgress = std::function<bool(int done, int total)>;
 
@@ -33,16 +36,23 @@ class TablePrinter {
 public:
     TablePrinter(const PrintTable &table, const PrintOptions &options = {});
 
-    // How many pages the table takes on the device's pages.
+    // How many pages the table takes on the device's or canvas's pages.
     int pageCount(QPagedPaintDevice *device) const;
-    // Paints pages fromPage..toPage (1-based; 0 for the first or the last) onto the device.
+    int pageCount(PrintCanvas &canvas) const;
+    // Paints pages fromPage..toPage (1-based; 0 for the first or the last) onto the device
+    // or canvas; on a canvas the first of them goes on its current page.
     PrintResult print(QPagedPaintDevice *device, const PrintProgress &progress = {}, int fromPage = 0,
                       int toPage = 0) const;
+    PrintResult print(PrintCanvas &canvas, const PrintProgress &progress = {}, int fromPage = 0,
+                      int toPage = 0) const;
+
+    // The options, the font family chosen when they named none.
+    const PrintOptions &options() const { return m_options; }
 
 private:
     struct Layout;
     class Painter;
-    Layout layoutFor(QPagedPaintDevice *device) const;
+    Layout layoutFor(PrintCanvas &canvas) const;
 
     const PrintTable &m_table;
     PrintOptions m_options;

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontDatabase>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -136,16 +137,23 @@ plat::PrintTable holdingsTable(const plat::PrintRowSource *rows)
     return t;
 }
 
+// What a poppler tool prints about a PDF.
+QString popplerSays(const char *tool, const QStringList &arguments)
+{
+    const QString program = QStandardPaths::findExecutable(QString::fromLatin1(tool));
+    if (program.isEmpty())
+        return {};
+    QProcess p;
+    p.start(program, arguments);
+    EXPECT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitCode(), 0) << tool << ": " << p.readAllStandardError().toStdString();
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
 // The PDF's pages as text, one entry per page.
 QStringList pagesOf(const QString &pdf)
 {
-    const QString tool = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
-    if (tool.isEmpty())
-        return {};
-    QProcess p;
-    p.start(tool, {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-    EXPECT_TRUE(p.waitForFinished(60000));
-    QStringList pages = QString::fromUtf8(p.readAllStandardOutput()).split(u'\f');
+    QStringList pages = popplerSays("pdftotext", {QStringLiteral("-layout"), pdf, QStringLiteral("-")}).split(u'\f');
     if (!pages.isEmpty() && pages.constLast().trimmed().isEmpty())
         pages.removeLast();
     return pages;
@@ -200,6 +208,65 @@ TEST_F(PdfTest, EveryPageHasItsTitlesFrozenColumnsAndNumberAndTheTotalsComeLast)
     EXPECT_FALSE(pages[1].contains(QStringLiteral("1234567890")));
     for (const QString &p : pages.mid(0, pages.size() - 2))
         EXPECT_FALSE(p.contains(QStringLiteral("合计")));
+}
+
+// Rows with characters the printing font lacks (from a fallback font), bold rows, and the
+// bytes a PDF string escapes.
+class OddTexts : public plat::PrintRowSource {
+public:
+    int rowCount() const override { return 2; }
+    void readRow(int row, plat::PrintRow &out) const override
+    {
+        out.cells = {QStringLiteral("⌘ (a)\\b"), QStringLiteral("浦发银行"), QStringLiteral("1,234.56")};
+        out.style.bold = row == 1;
+    }
+};
+
+TEST_F(PdfTest, FontsAreEmbeddedAsSubsetsThatGiveTheirCharactersBack)
+{
+    const OddTexts rows;
+    plat::PrintTable table;
+    table.title = QStringLiteral("持仓估值表");
+    for (int c = 0; c < 3; ++c)
+        table.columns << plat::PrintColumn{QStringLiteral("列%1").arg(c), 120, Qt::AlignLeft, false};
+    table.rows = &rows;
+    const QString file = m_dir.filePath(QStringLiteral("fonts.pdf"));
+    ASSERT_TRUE(plat::writeTablePdf(table, {}, file).ok);
+
+    // name, type (two words), encoding, emb, sub, uni, object number, generation.
+    const QStringList fonts = popplerSays("pdffonts", {file}).split(u'\n', Qt::SkipEmptyParts).mid(2);
+    ASSERT_GE(fonts.size(), 2) << "the printing font and the one that has ⌘";
+    for (const QString &f : fonts) {
+        const QStringList w = f.split(u' ', Qt::SkipEmptyParts);
+        ASSERT_EQ(w.size(), 9) << f.toStdString();
+        EXPECT_TRUE(w[0].contains(u'+')) << "a subset's name: " << f.toStdString();
+        EXPECT_EQ(w.mid(1, 6), QString(QStringLiteral("CID TrueType Identity-H yes yes yes")).split(u' '))
+            << f.toStdString();
+    }
+    const QString text = pagesOf(file).join(QString());
+    EXPECT_EQ(text.count(QStringLiteral("⌘ (a)\\b")), 2) << text.toStdString();
+    EXPECT_EQ(text.count(QStringLiteral("浦发银行")), 2);
+    EXPECT_TRUE(popplerSays("pdfinfo", {file}).contains(QStringLiteral("842 x 595 pts (A4)")));
+}
+
+TEST_F(PdfTest, AFontWithoutTrueTypeOutlinesGoesThroughQtsEngine)
+{
+    plat::PrintOptions cff;
+    cff.fontFamily = QStringLiteral("Noto Sans CJK SC");
+    if (!QFontDatabase::families().contains(cff.fontFamily))
+        GTEST_SKIP() << "Noto Sans CJK SC is not installed";
+    const OddTexts rows;
+    plat::PrintTable table;
+    table.title = QStringLiteral("持仓估值表");
+    for (int c = 0; c < 3; ++c)
+        table.columns << plat::PrintColumn{QStringLiteral("列%1").arg(c), 120, Qt::AlignLeft, false};
+    table.rows = &rows;
+    const QString file = m_dir.filePath(QStringLiteral("cff.pdf"));
+    ASSERT_TRUE(plat::writeTablePdf(table, cff, file).ok);
+    const QStringList pages = pagesOf(file);
+    ASSERT_EQ(pages.size(), 1);
+    EXPECT_TRUE(pages[0].contains(QStringLiteral("1,234.56")));
+    EXPECT_TRUE(pages[0].contains(QStringLiteral("浦发银"))); // its map gives 行 as a radical
 }
 
 TEST_F(PdfTest, ScaledToThePageWidthEveryColumnIsOnOnePage)
