@@ -2,6 +2,7 @@
 
 #include "fundhost/app/ImportDialog.h"
 #include "fundhost/app/JournalWindow.h"
+#include "fundhost/app/ValuationWindow.h"
 
 #include "hostlibs/qxfa/DllInterface.h"
 #include "platform/ui/Application.h"
@@ -33,6 +34,7 @@ namespace {
 
 const QString kAdjustmentCaption = QStringLiteral("投资组合调整");
 const QString kJournalCaption = QStringLiteral("调出记录");
+const QString kValuationCaption = QStringLiteral("持仓估值表");
 
 QString pluginFileName()
 {
@@ -104,18 +106,26 @@ MainWindow::MainWindow(FormCombiAdjustProc formCombiAdjust, const StatusInfo &st
     m_openImport->setEnabled(false);
     connect(m_openImport, &QAction::triggered, this, [this] { openImport(); });
 
+    m_openValuation = new QAction(style()->standardIcon(QStyle::SP_FileDialogListView),
+                                  kValuationCaption + QStringLiteral("(&V)"), this);
+    m_openValuation->setIconText(kValuationCaption);
+    m_openValuation->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_G));
+    m_openValuation->setStatusTip(QStringLiteral("查看投资组合某日按收盘价估值的持仓：成本、市值、估值增值与小计"));
+    connect(m_openValuation, &QAction::triggered, this, &MainWindow::openValuation);
+
     auto *quit = new QAction(style()->standardIcon(QStyle::SP_DialogCloseButton), QStringLiteral("退出(&X)"), this);
     quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     connect(quit, &QAction::triggered, this, &QWidget::close);
 
     // The host's shortcuts work from any of its windows, not only from this one (a modal
     // dialog still keeps them to itself).
-    for (QAction *a : {m_openAdjustment, m_openJournal, m_openImport, quit})
+    for (QAction *a : {m_openAdjustment, m_openJournal, m_openValuation, m_openImport, quit})
         a->setShortcutContext(Qt::ApplicationShortcut);
 
     QMenu *business = menuBar()->addMenu(QStringLiteral("业务(&B)"));
     business->addAction(m_openAdjustment);
     business->addAction(m_openJournal);
+    business->addAction(m_openValuation);
     business->addSeparator();
     business->addAction(m_openImport);
     business->addSeparator();
@@ -134,6 +144,7 @@ MainWindow::MainWindow(FormCombiAdjustProc formCombiAdjust, const StatusInfo &st
     tools->setIconSize(QSize(24, 24));
     tools->addAction(m_openAdjustment);
     tools->addAction(m_openJournal);
+    tools->addAction(m_openValuation);
 
     auto *centre = new QWidget(this);
     auto *layout = new QVBoxLayout(centre);
@@ -145,11 +156,12 @@ MainWindow::MainWindow(FormCombiAdjustProc formCombiAdjust, const StatusInfo &st
     title->setFont(big);
     auto *hint = new QLabel(QStringLiteral("从“业务”菜单或工具栏打开“投资组合调整”：选择账套和业务日期，"
                                            "选择投资组合，查看其持仓，并可将持仓调出到其他账套。"
-                                           "“调出记录”列出已做的调出及其明细，由另一位用户复核，未复核的调出可以撤销。"),
+                                           "“调出记录”列出已做的调出及其明细，由另一位用户复核，未复核的调出可以撤销。"
+                                           "“持仓估值表”按某日收盘价列出组合的持仓、市值与估值增值。"),
                             centre);
     hint->setWordWrap(true);
     auto *buttons = new QHBoxLayout;
-    for (QAction *a : {m_openAdjustment, m_openJournal}) {
+    for (QAction *a : {m_openAdjustment, m_openJournal, m_openValuation}) {
         auto *button = new QPushButton(a->icon(), a->iconText(), centre);
         button->setAutoDefault(false);
         connect(button, &QPushButton::clicked, a, &QAction::trigger);
@@ -263,6 +275,24 @@ QWidget *MainWindow::openJournal()
     m_journal->raise();
     m_journal->activateWindow();
     return m_journal;
+}
+
+QWidget *MainWindow::openValuation()
+{
+    if (!m_valuation) {
+        auto *w = new ValuationWindow(plat::Application::instance());
+        w->setAttribute(Qt::WA_DeleteOnClose);
+        const QPoint origin = centralWidget()->mapToGlobal(QPoint(0, 0));
+        w->move(origin + QPoint(24, 24));
+        m_valuation = w;
+        m_opened.append(w);
+    }
+    m_last = m_valuation;
+    m_valuation->show();
+    m_valuation->showNormal();
+    m_valuation->raise();
+    m_valuation->activateWindow();
+    return m_valuation;
 }
 
 void MainWindow::fillWindowMenu()

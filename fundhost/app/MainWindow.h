@@ -1,10 +1,10 @@
 #pragma once
 // The host's main window: a menu and a tool bar that open the plug-in's portfolio
-// adjustment window (each use another one) and the host's transfer journal (one window,
-// brought to the front when open), their shortcuts working from any of the host's windows,
-// "导入…" of the books' data from the operator's files once the books are known
-// (setImportBooks), a title and a status bar naming the logged-in user, the books (只读 when
-// they cannot be written) and the business date. Both kinds are top-level windows owned by plat::Application; a
+// adjustment window (each use another one), the host's transfer journal and its holdings
+// valuation table (one window each, brought to the front when open), their shortcuts
+// working from any of the host's windows, "导入…" of the books' data from the operator's
+// files once the books are known (setImportBooks), a title and a status bar naming the
+// logged-in user, the books (只读 when they cannot be written) and the business date. Both kinds are top-level windows owned by plat::Application; a
 // closed one is destroyed.
 
 #include "fundhost/DatabaseSettings.h"
@@ -51,6 +51,8 @@ public:
     QWidget *openAdjustment(QString *error = nullptr);
     // Opens the transfer journal "调出记录", or brings it to the front when it is open.
     QWidget *openJournal();
+    // Opens the holdings valuation table "持仓估值表", or brings it to the front.
+    QWidget *openValuation();
     // The window opened (or brought to the front) last, while it lives.
     QWidget *lastOpened() const { return m_last; }
     // The books "导入…" writes into, on a connection of its own, as the logged-in user.
@@ -73,9 +75,11 @@ private:
     QAction *m_openAdjustment = nullptr;
     QAction *m_openJournal = nullptr;
     QAction *m_openImport = nullptr;
+    QAction *m_openValuation = nullptr;
     QMenu *m_windowMenu = nullptr;
     QList<QPointer<QWidget>> m_opened;
     QPointer<QWidget> m_journal;
+    QPointer<QWidget> m_valuation;
     QPointer<QWidget> m_last;
 };
 

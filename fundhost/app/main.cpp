@@ -15,11 +15,13 @@
 #include "fundhost/app/UserSettingsFile.h"
 #include "fundhost/app/MainWindow.h"
 #include "fundhost/app/PrintedReports.h"
+#include "fundhost/app/ValuationWindow.h"
 #include "fundhost/app/Screenshot.h"
 #include "hostlibs/qxfa/BusinessService.h"
 #include "hostlibs/qxfa/DllInterface.h"
 #include "hostlibs/qxlib/qxFunctions.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/DatePicker.h"
 #include "platform/ui/GuiApplication.h"
 #include "platform/ui/Screen.h"
 
@@ -52,6 +54,8 @@ struct Options {
     bool demo = false;  // make the books with the demo data when they are missing or empty
     bool journal = false;
     QStringList import; // files to preview in "导入" at start
+    // --valuation without --pdf: the window, with the account set, portfolio and day when given.
+    std::optional<ReportRequest> valuation;
     QString screenshot; // empty: none
     std::optional<ReportRequest> report; // --pdf: written without a window
 };
@@ -139,15 +143,19 @@ std::optional<Options> parseOptions(int argc, char **argv, int &status)
             status = exitUsage;
             return std::nullopt;
         };
-        if (!p.isSet(pdf))
-            return refuse(QStringLiteral("--valuation、--fund、--date 等用于输出报表，须与 --pdf FILE 同用"));
-        if (p.isSet(valuation) == p.isSet(journal))
+        const bool window = !p.isSet(pdf) && p.isSet(valuation);
+        if (!p.isSet(pdf) && !window)
+            return refuse(QStringLiteral("--fund、--date 等用于输出报表，须与 --pdf FILE 同用（或与 --valuation 同用，打开窗口）"));
+        if (window && (p.isSet(journal) || p.isSet(from) || p.isSet(to) || p.isSet(fit)))
+            return refuse(QStringLiteral("打开“持仓估值表”窗口只接受 --fund、--combi 与 --date"));
+        if (!window && p.isSet(valuation) == p.isSet(journal))
             return refuse(QStringLiteral("--pdf 须与 --valuation 或 --journal 之一同用"));
-        if (o.open || !o.screenshot.isEmpty())
+        if (!window && (o.open || !o.screenshot.isEmpty()))
             return refuse(QStringLiteral("--pdf 不打开窗口，不能与 --open 或 --screenshot 同用"));
         ReportRequest r;
         r.kind = p.isSet(valuation) ? ReportRequest::Valuation : ReportRequest::Journal;
-        r.pdf = QFileInfo(p.value(pdf)).absoluteFilePath();
+        if (!window)
+            r.pdf = QFileInfo(p.value(pdf)).absoluteFilePath();
         r.combi = p.value(combi).trimmed();
         r.fitToWidth = p.isSet(fit);
         bool ok = true;
@@ -170,6 +178,14 @@ std::optional<Options> parseOptions(int argc, char **argv, int &status)
             r.from = r.to = day;
         if (r.kind == ReportRequest::Valuation && (p.isSet(from) || p.isSet(to)))
             return refuse(QStringLiteral("持仓估值表只有一个估值日期：--date yyyy-MM-dd"));
+        if (window) {
+            if (p.isSet(combi) && !p.isSet(fund))
+                return refuse(QStringLiteral("--combi 须与 --fund 同用"));
+            if (p.isSet(fund) && r.fund <= 0)
+                return refuse(QStringLiteral("账套编号无效：%1").arg(p.value(fund)));
+            o.valuation = r;
+            return o;
+        }
         if (QString why; !checkReportRequest(r, &why))
             return refuse(why);
         o.report = r;
@@ -393,6 +409,17 @@ int main(int argc, char **argv)
         QTimer::singleShot(0, main, [main] { main->openJournal(); });
     if (!opt.import.isEmpty())
         QTimer::singleShot(0, main, [main, &opt] { main->openImport(opt.import); });
+
+    if (opt.valuation) {
+        QTimer::singleShot(0, main, [main, &opt] {
+            auto *w = qobject_cast<ValuationWindow *>(main->openValuation());
+            const ReportRequest &r = *opt.valuation;
+            QString why;
+            if (w && r.fund > 0
+                && !w->choose(r.fund, r.combi, r.to.isValid() ? plat::toDayNumber(r.to) : w->valuationDate()->date(), &why))
+                fail(opt, exitUsage, why);
+        });
+    }
 
     const int rc = QApplication::exec();
     screenshot.reset();

@@ -416,6 +416,9 @@ void TBaseListFrame::SetOnUndoNode(const TEditNodeEvent &e) { d->m_OnUndoNode = 
 TEditNodeEvent TBaseListFrame::OnUnVerifyNode() const { return d->m_OnUnVerifyNode; }
 void TBaseListFrame::SetOnUnVerifyNode(const TEditNodeEvent &e) { d->m_OnUnVerifyNode = e; }
 QColor TBaseListFrame::StatusFontColor(int Status) const { return d->m_StatusFontColors.value(Status); }
+TRowStyleEvent TBaseListFrame::OnRowStyle() const { return d->m_OnRowStyle; }
+QString TBaseListFrame::SortGroupFields() const { return d->m_SortGroupFields; }
+void TBaseListFrame::SetSortGroupFields(const QString &v) { d->m_SortGroupFields = v; }
 const TVariantList *TBaseListFrame::Selects() const { return d->FSelects.get(); }
 QString TBaseListFrame::CurrencyAmountFields() const { return d->m_CurrencyAmountsText; }
 
@@ -454,6 +457,8 @@ QString TBaseListFrame::TotalFields() const { return d->feature<TTotalsFeature>(
 void TBaseListFrame::SetTotalFields(const QString &v) { d->feature<TTotalsFeature>()->setFields(v); }
 QString TBaseListFrame::TotalCurrencyField() const { return d->feature<TTotalsFeature>()->currencyField(); }
 void TBaseListFrame::SetTotalCurrencyField(const QString &v) { d->feature<TTotalsFeature>()->setCurrencyField(v); }
+QString TBaseListFrame::TotalSkipField() const { return d->feature<TTotalsFeature>()->skipField(); }
+void TBaseListFrame::SetTotalSkipField(const QString &v) { d->feature<TTotalsFeature>()->setSkipField(v); }
 void TBaseListFrame::UpdateTotals() { d->feature<TTotalsFeature>()->update(); }
 
 bool TBaseListFrame::ColMoveEnabled() const { return d->feature<TColumnMoveFeature>()->enabled(); }

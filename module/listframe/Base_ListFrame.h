@@ -67,6 +67,15 @@ using TAddNodeEvent = plat::Event<bool(plat::Variant &NodeID)>;
 using TEditNodeEvent = plat::Event<bool(const plat::Variant &NodeID)>;
 // The frame sets CanSelect true before each call; the handler may refuse.
 using TCanSelectEvent = plat::Event<void(const plat::Variant &NodeID, bool &CanSelect)>;
+// How a window marks a row beyond the frame's own colours: sums in bold, rows to look at on
+// a background of their own. Rows is the data set's record set, or a copy of it in the same
+// order; Position is 1-based in that order.
+struct TRowStyle {
+    bool Bold = false;
+    QColor Background; // invalid: the list's own
+    QColor FontColor;  // invalid: the frame's (black, or the status colour)
+};
+using TRowStyleEvent = plat::Event<void(const plat::Recordset &Rows, int Position, TRowStyle &Style)>;
 // Stored for hosts; the frame never raises it.
 using TMultiSelectAction = plat::Event<void(QObject *Sender, plat::Variant &ASelects, const QString &act)>;
 
@@ -231,6 +240,12 @@ public:
     // may give a status a colour of its own (none by default; an invalid colour forgets it).
     QColor StatusFontColor(int Status) const;
     void SetStatusFontColor(int Status, const QColor &Color);
+    // The window's marks of rows, drawn by the grid and printed (unassigned, the default:
+    // none). Raised for every cell drawn: it must be quick.
+    TRowStyleEvent OnRowStyle() const;
+    void SetOnRowStyle(const TRowStyleEvent &e);
+    // A row's look: the status colour (with verification on), then the window's marks.
+    TRowStyle RowStyleAt(const plat::Recordset &Rows, int Position) const;
 
     // Keys. A key is the key field's value, a Variant array of the key fields' values in
     // order for several, or Null when there is nothing to read.
@@ -272,6 +287,15 @@ public:
     void GridTitleBtnClick(QObject *Sender, int ACol, plat::ColumnEh *Column);
     // Sorts Grid's data set by FieldName and sets the title markers (ADO data sets only).
     void SortByColumn(plat::DBGridEh *Grid, const QString &FieldName);
+    // Fields every sort by a column keeps first, ascending, separated as LookField
+    // ("l_zbh,l_hjlx"; empty, the default: none): rows stay within their groups (a
+    // portfolio's holdings of a type above their subtotal) while the operator sorts by a
+    // column, and a kept layout's sort does the same.
+    QString SortGroupFields() const;
+    void SetSortGroupFields(const QString &v);
+    // A sort by a field ("en_sz DESC", or empty) as the data set takes it: after the
+    // SortGroupFields.
+    QString GroupedSort(const QString &FieldSort) const;
     // Column visibility (while ColVisibility): the popup menu gets "显示" with one checked
     // item per column, built each time the menu opens; the last visible column stays.
     void GridPopup(QObject *Sender);
@@ -367,6 +391,11 @@ public:
     // without it.
     QString TotalCurrencyField() const;
     void SetTotalCurrencyField(const QString &v);
+    // The field marking rows that are sums themselves, such as subtotals a service lists
+    // among the rows: a row where its value is neither 0 nor Null is left out of the count
+    // and the totals (empty, the default: every row counts).
+    QString TotalSkipField() const;
+    void SetTotalSkipField(const QString &v);
     // A column whose text shows each row's amounts in several currencies ("CNY 1.00、USD
     // 2.00") names the numeric fields that carry them: Prefix followed by the currency
     // ("en_hj_" for "en_hj_CNY", "en_hj_USD"). Among TotalFields, its totals are then one

@@ -98,6 +98,8 @@ public:
     TVerifyModes m_VerifyModes{vmUndo};
     TEditNodeEvent m_OnVerifyNode, m_OnUndoNode, m_OnUnVerifyNode;
     QHash<int, QColor> m_StatusFontColors;
+    TRowStyleEvent m_OnRowStyle;
+    QString m_SortGroupFields;
     QHash<QString, QString> m_CurrencyAmounts; // a column's field, case-folded: its numbers' prefix
     QString m_CurrencyAmountsText;
 

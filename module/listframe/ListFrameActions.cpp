@@ -278,6 +278,43 @@ void TBaseListFrame::DBGridEh1GetCellParams(QObject *Sender, plat::ColumnEh *Col
             AFont.setColor(own != d->m_StatusFontColors.constEnd() ? *own : plat::colorFromTColor(255));
         }
     }
+    if (d->m_OnRowStyle.assigned() && hasRecords(ds) && isAdoDataSet(ds)) {
+        TRowStyle style;
+        d->m_OnRowStyle(*ds->recordset(), ds->recNo(), style);
+        if (style.Bold)
+            AFont.setBold(true);
+        if (style.FontColor.isValid())
+            AFont.setColor(style.FontColor);
+        if (style.Background.isValid() && !selected)
+            Background = style.Background;
+    }
+}
+
+void TBaseListFrame::SetOnRowStyle(const TRowStyleEvent &e)
+{
+    d->m_OnRowStyle = e;
+    d->m_DBGridEh1->invalidate();
+}
+
+TRowStyle TBaseListFrame::RowStyleAt(const plat::Recordset &Rows, int Position) const
+{
+    TRowStyle style;
+    if (d->m_VerifyEnabled) {
+        if (const int c = Rows.fieldIndex(StatusField); c >= 0) {
+            const qint64 status = Rows.valueAt(Position, c).toInt64();
+            if (status != 0) {
+                const auto own = d->m_StatusFontColors.constFind(int(status));
+                style.FontColor = own != d->m_StatusFontColors.constEnd() ? *own : plat::colorFromTColor(255);
+            }
+        }
+    }
+    if (d->m_OnRowStyle.assigned()) {
+        const QColor status = style.FontColor;
+        d->m_OnRowStyle(Rows, Position, style);
+        if (!style.FontColor.isValid())
+            style.FontColor = status;
+    }
+    return style;
 }
 
 void TBaseListFrame::SetStatusFontColor(int Status, const QColor &Color)

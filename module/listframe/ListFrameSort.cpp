@@ -85,11 +85,23 @@ void TBaseListFrame::SortByColumn(plat::DBGridEh *Grid, const QString &FieldName
             marker = marker == plat::SortMarker::Up ? plat::SortMarker::Down : plat::SortMarker::Up;
         direction = marker == plat::SortMarker::Up ? u" ASC"_qs : u" DESC"_qs;
     }
-    ds->setSort(FieldName + direction);
+    ds->setSort(GroupedSort(FieldName + direction));
     const plat::SortMarker marker = direction == u" DESC" ? plat::SortMarker::Down : plat::SortMarker::Up;
     for (plat::ColumnEh *c : columns)
         c->title()->setSortMarker(c->fieldName().compare(FieldName, Qt::CaseInsensitive) == 0 ? marker
                                                                                              : plat::SortMarker::None);
+}
+
+QString TBaseListFrame::GroupedSort(const QString &FieldSort) const
+{
+    QStringList keys;
+    for (const QString &f : StrToArray(QString(d->m_SortGroupFields).replace(u';', u',').replace(u'|', u','), u","_qs))
+        if (const QString field = trimBlanks(f); !field.isEmpty())
+            keys << field + u" ASC"_qs;
+    if (FieldSort.isEmpty())
+        return keys.join(u", "_qs);
+    keys << FieldSort;
+    return keys.join(u", "_qs);
 }
 
 void TBaseListFrame::GridPopup(QObject *Sender)

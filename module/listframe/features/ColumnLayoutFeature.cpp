@@ -81,7 +81,7 @@ void TColumnLayoutFeature::applySort(const QString &field, bool descending, bool
     m_pendingSort.clear();
     if (field.isEmpty() && !clearWhenNone)
         return;
-    const QString sort = field.isEmpty() ? QString() : field + (descending ? u" DESC"_qs : u" ASC"_qs);
+    const QString sort = frame().GroupedSort(field.isEmpty() ? QString() : field + (descending ? u" DESC"_qs : u" ASC"_qs));
     plat::DataSet *ds = frame().dsData()->dataSet();
     if (!isAdoDataSet(ds) || !ds->active()) {
         m_pendingSort = sort;

@@ -40,6 +40,16 @@ const Sums &TListTotals::sums(int group, bool ofSelected) const
 
 void TListTotals::addRow(const StoredValue *values, int sign, bool toSelected)
 {
+    if (skipRead >= 0) {
+        const StoredValue &mark = values[skipRead];
+        const bool zero = mark.kind == StoredValue::Kind::Integer || mark.kind == StoredValue::Kind::Boolean
+                              ? mark.integer == 0
+                          : mark.kind == StoredValue::Kind::Decimal ? mark.units == 0
+                          : mark.kind == StoredValue::Kind::Real    ? mark.real == 0
+                                                                    : false;
+        if (!mark.isNull() && !zero)
+            return; // a sum itself
+    }
     int rowGroup = -1;
     if (currencyRead >= 0) {
         const StoredValue &c = values[currencyRead];
@@ -78,6 +88,7 @@ void TListTotals::sumAll(const TotalsBasis &b, const CurrencyPrefix &currencyPre
     sources.clear();
     split.assign(n, false);
     currencyRead = -1;
+    skipRead = -1;
     key.reset();
     index.clear();
     basis = b;
@@ -87,6 +98,10 @@ void TListTotals::sumAll(const TotalsBasis &b, const CurrencyPrefix &currencyPre
     const plat::Recordset &rs = *b.rows;
     if (const int c = b.currencyField.isEmpty() ? -1 : rs.fieldIndex(b.currencyField); c >= 0) {
         currencyRead = int(reads.size());
+        reads.push_back(c);
+    }
+    if (const int c = b.skipField.isEmpty() ? -1 : rs.fieldIndex(b.skipField); c >= 0) {
+        skipRead = int(reads.size());
         reads.push_back(c);
     }
     for (std::size_t i = 0; i < n; ++i) {

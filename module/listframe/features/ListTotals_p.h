@@ -62,6 +62,7 @@ struct TotalsBasis {
     bool multiSelect = false;
     QString keyFields;
     QString fields, currencyField, currencyAmounts;
+    QString skipField; // rows that are sums themselves
 
     bool operator==(const TotalsBasis &) const = default;
 };
@@ -160,6 +161,7 @@ private:
     std::vector<Source> sources;
     std::vector<bool> split;
     int currencyRead = -1; // where `reads` has each row's currency; -1: no currency field
+    int skipRead = -1;     // where `reads` has the mark of a sum row; -1: every row counts
     QStringList currencies; // the groups, as found
     std::vector<Sums> all, selected; // by group
     Sums plainAll, plainSelected;    // without a currency field

@@ -35,6 +35,7 @@ TotalsBasis TTotalsFeature::basisNow() const
     b.keyFields = frame().LookField();
     b.fields = m_fields;
     b.currencyField = m_currencyField;
+    b.skipField = m_skipField;
     b.currencyAmounts = frame().CurrencyAmountFields();
     return b;
 }
@@ -74,6 +75,12 @@ void TTotalsFeature::setFields(const QString &fields)
 void TTotalsFeature::setCurrencyField(const QString &field)
 {
     m_currencyField = field.trimmed();
+    update();
+}
+
+void TTotalsFeature::setSkipField(const QString &field)
+{
+    m_skipField = field.trimmed();
     update();
 }
 

@@ -44,6 +44,10 @@ public:
     // The field naming each row's settlement currency (empty: the rows have none).
     QString currencyField() const { return m_currencyField; }
     void setCurrencyField(const QString &field);
+    // The field marking rows that are sums themselves (a value neither 0 nor Null): left
+    // out of the count and the totals (empty: every row counts).
+    QString skipField() const { return m_skipField; }
+    void setSkipField(const QString &field);
     // Sets the footer's texts, summing the rows again only when the data changed.
     void update();
 
@@ -64,6 +68,7 @@ private:
 
     QString m_fields;
     QString m_currencyField;
+    QString m_skipField;
     std::unique_ptr<TListTotals> m_totals; // while on
     int m_rowsWritten = 0;       // the footer rows the texts were last set in
     bool m_textsChanged = false; // the sums moved since the texts were set

@@ -207,6 +207,28 @@ TEST_F(FundhostApp, OpensBooksItCannotWriteForReadingOnly)
     EXPECT_EQ(QFileInfo(books).lastModified(), changed);
 }
 
+// --valuation without --pdf opens the holdings valuation table on the set and day given.
+TEST_F(FundhostApp, OpensTheValuationTableUnderXvfb)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("xvfb-run")).isEmpty())
+        GTEST_SKIP() << "xvfb-run is not installed (scripts/bootstrap installs it)";
+    const QString ini = writeIni(booksIni(QStringLiteral("demo.db")));
+    const QString png = path(QStringLiteral("valuation.png"));
+
+    const HostRun r = start(QStringLiteral(FUNDHOST_EXE),
+                            {QStringLiteral("--ini"), ini, QStringLiteral("--demo"), QStringLiteral("--valuation"),
+                             QStringLiteral("--fund"), QStringLiteral("3"), QStringLiteral("--date"),
+                             QStringLiteral("2026-12-21"), QStringLiteral("--screenshot"), png},
+                            true);
+
+    ASSERT_TRUE(r.finished) << r.err.toStdString();
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("“持仓估值表 — 3_"))) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("全部组合，估值日期 2026-12-21”"))) << r.err.toStdString();
+    expectSanePicture(png);
+    EXPECT_GT(QImage(png).width(), 700);
+}
+
 // Given no ini file at the chosen place, the program writes the commented defaults there,
 // keeps the books beside it and shows the main window.
 TEST_F(FundhostApp, WritesDefaultIniAndShowsMainWindow)
@@ -279,7 +301,9 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"BadDemoSwitch", "[Database]\nDemoData=maybe\n", {}, 2, "DemoData"},
         FailureCase{"EmptyBooksWithoutDemo", "[Database]\nPath=empty.db\n", {}, 2, "empty.db 是空文件，没有账簿", "empty.db"},
         FailureCase{"UnknownOption", nullptr, {QStringLiteral("--bogus")}, 1, "bogus"},
-        FailureCase{"StrayArgument", nullptr, {QStringLiteral("extra")}, 1, "extra"}),
+        FailureCase{"StrayArgument", nullptr, {QStringLiteral("extra")}, 1, "extra"},
+        FailureCase{"ValuationWindowWithARange", nullptr, {QStringLiteral("--valuation"), QStringLiteral("--from"), QStringLiteral("2026-12-01")}, 1, "--fund、--combi 与 --date"},
+        FailureCase{"ReportOptionsWithoutPdf", nullptr, {QStringLiteral("--journal"), QStringLiteral("--date"), QStringLiteral("2026-12-01")}, 1, "--pdf FILE"}),
     [](const ::testing::TestParamInfo<FailureCase> &p) { return std::string(p.param.name); });
 
 // Given a program folder without the plug-in, the program says which file it looked for and
