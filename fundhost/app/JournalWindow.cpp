@@ -8,6 +8,7 @@
 #include "hostlibs/qxlib/qxFunctions.h"
 #include "module/host/HostHelpers.h"
 #include "module/listframe/Base_ListFrame.h"
+#include "module/listframe/features/PrintFeature.h"
 #include "platform/data/DataSet.h"
 #include "platform/ui/Action.h"
 #include "platform/ui/Application.h"
@@ -154,6 +155,11 @@ const QString kTotalsPrefix = QStringLiteral("en_hj_");
 // The grey of a reversed transfer, which is done with: neither red nor the black of a live one.
 const QColor kReversedColor(128, 128, 128);
 
+duredoz::listframe::TPrintFeature *printingOf(duredoz::TBaseListFrame *frame)
+{
+    return frame->Feature<duredoz::listframe::TPrintFeature>();
+}
+
 // Brings a frame to the front when its grid takes the focus, so that F5, Enter and Ctrl+F
 // act on the list the operator is in.
 class FrontOnFocus : public QObject {
@@ -197,6 +203,7 @@ JournalWindow::JournalWindow(QObject *owner) : plat::Form(owner)
     for (duredoz::TBaseListFrame *f : {m_journalFrame, m_linesFrame}) {
         f->SetExportEnabled(true);
         f->SetCopyRowsEnabled(true);
+        f->Feature<duredoz::listframe::TPrintFeature>()->setEnabled(true);
     }
 
     m_toolBar = new plat::ToolBar(this);
@@ -205,6 +212,9 @@ JournalWindow::JournalWindow(QObject *owner) : plat::Form(owner)
     for (plat::Action *a : {m_journalFrame->acRefresh(), m_journalFrame->acOpen(), m_journalFrame->acVerify(),
                             m_journalFrame->acUnVerify(), m_journalFrame->acUndo(), m_journalFrame->acFind(),
                             m_journalFrame->acExport()})
+        m_toolBar->addButton(QString(), a);
+    const auto *printing = m_journalFrame->Feature<duredoz::listframe::TPrintFeature>();
+    for (plat::Action *a : {printing->printAction(), printing->previewAction(), printing->pdfAction()})
         m_toolBar->addButton(QString(), a);
     m_toolBar->addSeparator(8);
     m_toolBar->addButton(QString(), m_journalFrame->acClose());
@@ -361,6 +371,24 @@ void JournalWindow::showNoLines()
 {
     m_linesCaption->setText(QStringLiteral("调出明细：在上面的列表中选择一笔调出，查看其明细"));
     m_linesFrame->SetExportTitle(QStringLiteral("调出明细"));
+    printingOf(m_linesFrame)->setTitle(QStringLiteral("调出明细"));
+    printingOf(m_linesFrame)->setDetails({});
+}
+
+bool JournalWindow::choose(int fundId, double from, double to, QString *error)
+{
+    const int set = fundId == 0 ? 0 : int(m_accountSets->Values().indexOf(QString::number(fundId)));
+    if (set < 0) {
+        *error = QStringLiteral("账套 %1 不存在，或当前用户无权使用").arg(fundId);
+        return false;
+    }
+    // One listing for the three changes.
+    const QSignalBlocker sets(m_accountSets), begin(m_beginDate), end(m_endDate);
+    m_accountSets->SetItemIndex(set);
+    m_beginDate->setDate(from);
+    m_endDate->setDate(to);
+    reloadJournal();
+    return true;
 }
 
 void JournalWindow::reloadJournal()
@@ -384,6 +412,10 @@ void JournalWindow::loadJournal(plat::DataSet *&dataSet)
                                    dayText(m_beginDate->date()), dayText(m_endDate->date()));
     setCaption(QStringLiteral("调出记录 — %1").arg(scope));
     m_journalFrame->SetExportTitle(QStringLiteral("调出记录：%1").arg(scope));
+    printingOf(m_journalFrame)->setTitle(QStringLiteral("调出记录"));
+    printingOf(m_journalFrame)->setDetails(
+        {QStringLiteral("账套：%1").arg(fundId == 0 ? QStringLiteral("全部") : m_accountSets->currentText()),
+         QStringLiteral("业务日期：%1 至 %2").arg(dayText(m_beginDate->date()), dayText(m_endDate->date()))});
     m_states.clear();
     for (rs->moveFirst(); !rs->eof(); rs->moveNext())
         m_states.insert(rs->value(u"l_id").toInt64(), int(rs->value(u"L_XGBZ").toInt64()));
@@ -423,6 +455,7 @@ bool JournalWindow::openTransfer(const plat::Variant &id)
     }
     m_linesCaption->setText(QStringLiteral("调出明细：%1，共 %L2 笔").arg(what).arg(m_lines->active() ? m_lines->recordCount() : 0));
     m_linesFrame->SetExportTitle(QStringLiteral("调出明细：%1").arg(what));
+    printingOf(m_linesFrame)->setDetails({what});
     return false;
 }
 

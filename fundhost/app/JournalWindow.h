@@ -52,6 +52,10 @@ public:
     explicit JournalWindow(QObject *owner);
     ~JournalWindow() override;
 
+    // Chooses the account set (0 for all of the user's) and the days, and lists them; false
+    // with *error when the user has no such account set (nothing changes then).
+    bool choose(int fundId, double from, double to, QString *error);
+
     duredoz::TBaseListFrame *journalFrame() const { return m_journalFrame; }
     duredoz::TBaseListFrame *linesFrame() const { return m_linesFrame; }
     plat::DataSet *journal() const { return m_journal; }

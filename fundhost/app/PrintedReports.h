@@ -1,17 +1,13 @@
 #pragma once
-// The reports the host writes as PDF without a window, so that they can be scheduled:
-// the holdings valuation table ("持仓估值表", Valuation_List) of an account set's portfolios
-// on a day, and the transfer journal ("调出记录", CombiZC_List) of a range of business days.
-// Each is asked of the business services as the logged-in user, as a window would ask, and
-// printed on A4 landscape with its title block; the file appears only when complete.
+// The reports the host writes as PDF without showing a window, so that they can be
+// scheduled: the holdings valuation table ("持仓估值表") of an account set's portfolios on a
+// day, and the transfer journal ("调出记录") of a range of business days. Each is the window
+// that lists it, made hidden, choosing what the request names and writing its list as its
+// "导出 PDF…" writes it: one code for the screen, the printer and the scheduled report. The
+// file appears only when complete.
 
 #include <QDate>
 #include <QString>
-#include <QStringList>
-
-namespace fundhost {
-class FundServices;
-}
 
 namespace fundhost::app {
 
@@ -29,7 +25,9 @@ struct ReportRequest {
 bool checkReportRequest(const ReportRequest &r, QString *error);
 
 // Writes the report; false with *error naming the cause (a refusal of the services, the
-// file). Needs a Qt GUI application (fonts); no window is shown.
-bool writeReport(const ReportRequest &r, FundServices &services, QString *error);
+// file). Needs the business service installed for the windows (qxfa) and a Qt GUI
+// application (fonts). A message a window would show is taken as the cause instead, since
+// nobody is there to read it.
+bool writeReport(const ReportRequest &r, QString *error);
 
 } // namespace fundhost::app

@@ -5,6 +5,7 @@
 #include "hostlibs/qxlib/qxFunctions.h"
 #include "module/host/HostHelpers.h"
 #include "module/listframe/Base_ListFrame.h"
+#include "module/listframe/features/PrintFeature.h"
 #include "platform/data/DataSet.h"
 #include "platform/ui/Action.h"
 #include "platform/ui/DBGridEh.h"
@@ -79,7 +80,7 @@ plat::RecordsetPtr callForRows(const QString &method, const QString &param, cons
 
 } // namespace
 
-ValuationWindow::ValuationWindow(QObject *owner) : plat::Form(owner)
+ValuationWindow::ValuationWindow(QObject *owner, bool listNow) : plat::Form(owner)
 {
     setObjectName(QStringLiteral("ValuationWindow"));
     setCaption(QString::fromUtf16(Caption));
@@ -92,11 +93,15 @@ ValuationWindow::ValuationWindow(QObject *owner) : plat::Form(owner)
     m_frame->setObjectName(QStringLiteral("HoldingsFrame"));
     m_frame->SetExportEnabled(true);
     m_frame->SetCopyRowsEnabled(true);
+    auto *printing = m_frame->Feature<duredoz::listframe::TPrintFeature>();
+    printing->setEnabled(true);
+    printing->setTitle(QString::fromUtf16(Caption));
 
     m_toolBar = new plat::ToolBar(this);
     m_toolBar->setObjectName(QStringLiteral("ToolBar1"));
     m_toolBar->setImages(m_frame->ImageList());
-    for (plat::Action *a : {m_frame->acRefresh(), m_frame->acFind(), m_frame->acExport()})
+    for (plat::Action *a : {m_frame->acRefresh(), m_frame->acFind(), m_frame->acExport(), printing->printAction(),
+                            printing->previewAction(), printing->pdfAction()})
         m_toolBar->addButton(QString(), a);
     m_toolBar->addSeparator(8);
     m_toolBar->addButton(QString(), m_frame->acClose());
@@ -144,7 +149,8 @@ ValuationWindow::ValuationWindow(QObject *owner) : plat::Form(owner)
     fillPortfolios();
     m_filling = false;
 
-    reload();
+    if (listNow)
+        reload();
     m_frame->bringToFront();
     connect(m_accountSets, &QComboBox::currentIndexChanged, this, [this] {
         if (m_filling)
@@ -282,6 +288,10 @@ void ValuationWindow::loadHoldings(plat::DataSet *&dataSet)
                        dayText(day));
     setCaption(QStringLiteral("%1 — %2").arg(QString::fromUtf16(Caption), m_scope));
     m_frame->SetExportTitle(QStringLiteral("%1：%2").arg(QString::fromUtf16(Caption), m_scope));
+    m_frame->Feature<duredoz::listframe::TPrintFeature>()->setDetails(
+        {QStringLiteral("账套：%1").arg(m_accountSets->currentText()),
+         QStringLiteral("组合：%1").arg(combi.isEmpty() ? QStringLiteral("全部") : m_portfolios->currentText()),
+         QStringLiteral("估值日期：%1").arg(dayText(day))});
     m_styled = nullptr;
     m_holdings->setRecordset(rs);
     for (const ColumnDef &c : kColumns)

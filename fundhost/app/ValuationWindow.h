@@ -6,7 +6,8 @@
 // investment type and portfolio in bold and holdings without a price that day marked; the
 // totals row under the list gives the totals per currency. A title click sorts within each
 // group of rows, so that subtotals stay under their holdings. The title names the account
-// set, the portfolios and the day listed.
+// set, the portfolios and the day listed. It exports, prints and writes PDF as the journal
+// does, with a title block naming the account set, the portfolios and the day.
 //
 // A plat::Form owned by the application object, like the journal. The frame and the filter
 // controls are reachable, as in the journal.
@@ -41,8 +42,8 @@ public:
 
     // Lays the window out, fills the account sets from "用户账套" (the first selected) and
     // its portfolios ("<全部>" first and selected), sets the day to the working date and
-    // lists them.
-    explicit ValuationWindow(QObject *owner);
+    // lists them (unless listNow is false: for a choice that follows at once).
+    explicit ValuationWindow(QObject *owner, bool listNow = true);
     ~ValuationWindow() override;
 
     // Chooses an account set (by id), a portfolio (by code; empty for all) and the day, and

@@ -340,14 +340,6 @@ int main(int argc, char **argv)
     if (!services)
         return fail(opt, exitBooksOrReport,
                     QStringLiteral("无法打开数据库 %1：%2").arg(describeDatabase(settings.database), error));
-    if (opt.report) {
-        const QString what = opt.report->kind == ReportRequest::Valuation ? QStringLiteral("持仓估值表")
-                                                                          : QStringLiteral("调出记录");
-        if (!writeReport(*opt.report, *services, &error))
-            return fail(opt, exitUsage, QStringLiteral("未能输出%1：%2").arg(what, error));
-        printError(QStringLiteral("已输出%1：%2").arg(what, QDir::toNativeSeparators(opt.report->pdf)));
-        return exitOk;
-    }
     // A call waiting for another writer's lock shows the wait cursor meanwhile.
     services->database().setWaitObserver([&waiting](bool wait) {
         if (wait)
@@ -356,6 +348,16 @@ int main(int argc, char **argv)
             waiting.reset();
     });
     installation.emplace(services.get());
+    if (opt.report) {
+        // Through the window that lists it, hidden, with its own column layout (not the
+        // user's kept one), so that a scheduled report reads the same every day.
+        const QString what = opt.report->kind == ReportRequest::Valuation ? QStringLiteral("持仓估值表")
+                                                                          : QStringLiteral("调出记录");
+        if (!writeReport(*opt.report, &error))
+            return fail(opt, exitUsage, QStringLiteral("未能输出%1：%2").arg(what, error));
+        printError(QStringLiteral("已输出%1：%2").arg(what, QDir::toNativeSeparators(opt.report->pdf)));
+        return exitOk;
+    }
     // The list windows' column layouts and the like, per user.
     userSettings.emplace(iniFile, services->userCode());
     userSettingsInstallation.emplace(&*userSettings);

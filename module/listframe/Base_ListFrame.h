@@ -17,7 +17,7 @@
 // the features' published surface), ListFrameColumnSpec.cpp, ListFrameActions.cpp (record
 // actions, verification columns, cell appearance, grid events), ListFrameSelect.cpp,
 // ListFrameSort.cpp (sorting, column menu) and ListFrameFind.cpp. The optional features
-// (totals, export, copying rows, the kept column layout, moving columns) are classes of their
+// (totals, export, printing, copying rows, the kept column layout, moving columns) are classes of their
 // own in features/, each behind TListFrameFeature; the frame forwards its published
 // properties for them to the feature and tells every feature of reloads, selection changes,
 // column descriptions and hiding in one place.

@@ -51,16 +51,10 @@ int PainterCanvas::face(double pointSize, bool bold)
     f.font.setStyleHint(QFont::SansSerif);
     f.font.setPointSizeF(pointSize);
     f.font.setBold(bold);
-    if (bold) {
-        const QFontMetricsF m(f.font, m_device);
-        f.metrics.ascent = m.ascent() / m_k;
-        f.metrics.descent = m.descent() / m_k;
-    } else {
-        f.raw = m_glyphs.rawFont();
-        f.raw.setPixelSize(pointSize * m_k);
-        f.metrics.ascent = m_glyphs.ascent() * pointSize / 1000;
-        f.metrics.descent = m_glyphs.descent() * pointSize / 1000;
-    }
+    f.raw = m_glyphs.rawFont();
+    f.raw.setPixelSize(pointSize * m_k);
+    f.metrics.ascent = m_glyphs.ascent() * pointSize / 1000;
+    f.metrics.descent = m_glyphs.descent() * pointSize / 1000;
     m_faces.push_back(f);
     return int(m_faces.size()) - 1;
 }
@@ -92,7 +86,7 @@ double PainterCanvas::textWidth(QStringView text, int face)
 {
     const Face &f = m_faces[std::size_t(face)];
     double em = 0;
-    if (!f.bold && glyphsOf(text, em))
+    if (glyphsOf(text, em))
         return em * f.pointSize;
     return QFontMetricsF(f.font, m_device).horizontalAdvance(text.toString()) / m_k;
 }
@@ -117,24 +111,33 @@ void PainterCanvas::drawLines(const QList<QLineF> &lines, const QColor &color, d
 void PainterCanvas::drawText(double x, double baseline, QStringView text, int face, const QColor &color)
 {
     const Face &f = m_faces[std::size_t(face)];
+    // Bold as the PDF files have it, whatever faces the font has: the glyphs once more a
+    // little to the right.
+    const double embolden = f.bold ? f.pointSize * 0.035 * m_k : 0;
     double em = 0;
-    if (f.bold || !glyphsOf(text, em)) {
+    if (!glyphsOf(text, em)) {
         flush();
         m_painter.setPen(color);
         m_painter.setFont(f.font);
         m_painter.drawText(QPointF(x * m_k, baseline * m_k), text.toString());
+        if (embolden > 0)
+            m_painter.drawText(QPointF(x * m_k + embolden, baseline * m_k), text.toString());
         return;
     }
     if (face != m_runFace || color != m_runColor)
         flush();
     m_runFace = face;
     m_runColor = color;
-    double gx = x * m_k;
     const double y = baseline * m_k, perUnit = f.pointSize * m_k / 1000;
-    for (int i = 0; i < m_textGlyphs.size(); ++i) {
-        m_runGlyphs.append(m_textGlyphs[i]);
-        m_runPositions.append(QPointF(gx, y));
-        gx += m_textWidths[i] * perUnit;
+    for (const double shift : {0.0, embolden}) {
+        double gx = x * m_k + shift;
+        for (int i = 0; i < m_textGlyphs.size(); ++i) {
+            m_runGlyphs.append(m_textGlyphs[i]);
+            m_runPositions.append(QPointF(gx, y));
+            gx += m_textWidths[i] * perUnit;
+        }
+        if (embolden == 0)
+            break;
     }
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 // A print canvas over QPainter on a paged device: the system's printers and the print
-// preview. Texts of a regular face whose characters the font has go out as glyph runs (a
-// run for the texts drawn one after another in one face and colour); bold faces and texts
-// with a character the font lacks go through QPainter's text drawing, with its font
-// fallback and emboldening.
+// preview. Texts whose characters the font has go out as glyph runs (a run for the texts
+// drawn one after another in one face and colour); a text with a character the font lacks
+// goes through QPainter's text drawing, with its font fallback. Bold is drawn as the PDF
+// canvas draws it (a font without a bold face prints bold all the same).
 //
 // Measuring needs no painting: begin() starts painting on the device, end() finishes it.
 
@@ -43,7 +43,7 @@ private:
         double pointSize = 0;
         bool bold = false;
         QFont font;
-        QRawFont raw; // at the device's pixel size
+        QRawFont raw; // the regular face at the device's pixel size
         Metrics metrics;
     };
     // The glyphs of a text in the regular face, false when the font lacks one.

@@ -18,11 +18,11 @@ struct PrintColumn {
     bool numeric = false;
 };
 
-// How one row is drawn: sums in bold, rows the operator must look at shaded.
+// How one row is drawn: sums in bold, rows the operator must look at on a background.
 struct PrintRowStyle {
     bool bold = false;
-    bool shaded = false;
-    QColor color; // the text's; invalid: black
+    QColor background; // invalid: none
+    QColor color;      // the text's; invalid: black
 };
 
 struct PrintRow {

@@ -13,7 +13,6 @@ namespace {
 
 const QColor kRule(0x80, 0x80, 0x80);
 const QColor kHeaderFill(0xe8, 0xe8, 0xe8);
-const QColor kShade(0xff, 0xf2, 0xc0);
 
 QStringList wrapDetails(const QStringList &details, PrintCanvas &canvas, int face, double width)
 {
@@ -175,8 +174,8 @@ public:
         // Fills.
         m_c.fillRect(QRectF(0, m_top, m_tableWidth, headH), kHeaderFill);
         for (std::size_t r = 0; r < m_rows.size(); ++r)
-            if (m_rows[r].style.shaded)
-                m_c.fillRect(QRectF(0, m_top + headH + rowH * double(r), m_tableWidth, rowH), kShade);
+            if (m_rows[r].style.background.isValid())
+                m_c.fillRect(QRectF(0, m_top + headH + rowH * double(r), m_tableWidth, rowH), m_rows[r].style.background);
 
         // Texts.
         if (first)

@@ -102,7 +102,7 @@ public:
         for (int c = 0; c < 10; ++c)
             out.cells << QStringLiteral("%1.%2").arg(1000 + row * 7 + c).arg(c, 2, 10, QLatin1Char('0'));
         out.cells << QStringLiteral("12345678901234.56") << QStringLiteral("CNY");
-        out.style.shaded = row % 50 == 7;
+        out.style.background = row % 50 == 7 ? QColor(0xff, 0xf2, 0xc0) : QColor();
     }
 
 private:

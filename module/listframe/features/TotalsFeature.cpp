@@ -125,6 +125,22 @@ void TTotalsFeature::exporting(TListSnapshot &snapshot, bool selectedOnly)
     snapshot.setTotals(exportTotals(snapshot, selectedOnly));
 }
 
+QList<QStringList> TTotalsFeature::lineTexts(const QList<plat::ColumnEh *> &columns, bool selected)
+{
+    QList<QStringList> out;
+    if (!m_totals || !isOpen(frame().dsData()->dataSet()))
+        return out;
+    update();
+    const int first = selected && frame().MultiSelect() ? m_lines : 0;
+    for (int line = 0; line < m_lines; ++line) {
+        QStringList texts;
+        for (plat::ColumnEh *c : columns)
+            texts << c->footer(first + line)->text();
+        out << texts;
+    }
+    return out;
+}
+
 void TTotalsFeature::update()
 {
     if (!m_totals)
@@ -259,6 +275,7 @@ void TTotalsFeature::update()
         }
     }
     m_rowsWritten = scopes * lines;
+    m_lines = lines;
 }
 
 QList<QList<plat::Variant>> TTotalsFeature::exportTotals(const TListSnapshot &snapshot, bool selected)

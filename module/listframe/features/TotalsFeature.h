@@ -18,6 +18,7 @@
 #include <QList>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -50,6 +51,9 @@ public:
     void setSkipField(const QString &field);
     // Sets the footer's texts, summing the rows again only when the data changed.
     void update();
+    // The footer's lines of all rows (or of the selected ones), as texts under the columns
+    // given: what a printed list puts after its rows. None while off or without data.
+    QList<QStringList> lineTexts(const QList<plat::ColumnEh *> &columns, bool selected);
 
     void dataChanged(TDataChange change) override;
     void keySelected(const plat::Variant &key, bool selected) override;
@@ -71,6 +75,7 @@ private:
     QString m_skipField;
     std::unique_ptr<TListTotals> m_totals; // while on
     int m_rowsWritten = 0;       // the footer rows the texts were last set in
+    int m_lines = 1;             // of them, the lines of one scope (all rows, the selected)
     bool m_textsChanged = false; // the sums moved since the texts were set
     QList<QPointer<plat::ColumnEh>> m_columnsSeen;
 };

@@ -88,12 +88,16 @@ TEST_F(ReportRun, TheValuationTableIsWrittenWithoutADisplay)
         EXPECT_TRUE(QString(text[i]).remove(u' ').contains(QStringLiteral("第%1页共%2页").arg(i + 1).arg(text.size())));
         all += text[i];
     }
-    // ZH302's never-priced securities marked, each portfolio's sums, the totals at the end.
-    // The three holdings, and "含无行情" on the sums over them: their type, ZH302, the totals.
-    EXPECT_EQ(all.count(QStringLiteral("无行情")), 3 + 3);
+    // ZH302's never-priced securities marked, each portfolio's sums, the totals at the end:
+    // the three holdings, and "含无行情" on the sums over them (their type, ZH302); the
+    // totals row's count and the service's totals of the set after the last row.
+    EXPECT_EQ(all.count(QStringLiteral("无行情")), 3 + 2);
     EXPECT_TRUE(all.contains(QStringLiteral("组合小计")));
     EXPECT_TRUE(all.contains(QStringLiteral("ZH301")));
-    EXPECT_TRUE((text[text.size() - 2] + text.constLast()).contains(QStringLiteral("合计")));
+    const QString lastBand = text[text.size() - 2] + text.constLast();
+    EXPECT_TRUE(QString(lastBand).remove(u' ').contains(QStringLiteral("共58条"))) << lastBand.toStdString();
+    EXPECT_TRUE(lastBand.contains(QStringLiteral("148,356,910.36"))) << "the cost of set 3";
+    EXPECT_FALSE(text[0].contains(QStringLiteral("共 58 条")));
 }
 
 TEST_F(ReportRun, TheJournalIsWrittenForARangeOfDays)
@@ -107,7 +111,7 @@ TEST_F(ReportRun, TheJournalIsWrittenForARangeOfDays)
     EXPECT_TRUE(text[0].contains(QStringLiteral("调出记录")));
     EXPECT_TRUE(text[0].contains(QStringLiteral("业务日期：2026-12-01 至 2026-12-21")));
     EXPECT_TRUE(text[0].contains(QStringLiteral("调出编号")));
-    EXPECT_TRUE(QString(text.constLast()).remove(u' ').contains(QStringLiteral("共0笔")));
+    EXPECT_TRUE(QString(text.join(QString())).remove(u' ').contains(QStringLiteral("共0条")));
 }
 
 TEST_F(ReportRun, AReportThatCannotBeWrittenExitsOneAndSaysWhy)

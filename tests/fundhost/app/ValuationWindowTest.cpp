@@ -15,9 +15,15 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/DBGridEh.h"
 #include "platform/ui/DatePicker.h"
+#include "module/listframe/features/PrintFeature.h"
+#include "module/listframe/features/PrintedList.h"
+#include "platform/ui/ToolBar.h"
 #include "tests/support/ModalAnswerer.h"
 
+#include <QDir>
 #include <QMenuBar>
+#include <QPrintPreviewWidget>
+#include <QPrinter>
 #include <QTest>
 
 using fundhost::app::ValuationWindow;
@@ -235,4 +241,44 @@ TEST_F(ValuationWindowTest, TheHostsMenuOpensItOnceAndBringsItToTheFront)
     ASSERT_TRUE(qobject_cast<ValuationWindow *>(first));
     open->trigger();
     EXPECT_EQ(main->lastOpened(), first);
+}
+
+// With VALUATION_SCREENSHOTS set to a folder, the preview is saved as the operator sees it.
+TEST_F(ValuationWindowTest, ThePrintPreviewFromTheToolBarShowsTheTablesPages)
+{
+    ValuationWindow *w = openWindow(3);
+    auto *printing = w->frame()->Feature<duredoz::listframe::TPrintFeature>();
+    ASSERT_TRUE(printing->enabled());
+    plat::ToolButton *button = nullptr;
+    for (plat::ToolButton *b : w->toolBar()->buttons())
+        if (b->action() == printing->previewAction())
+            button = b;
+    ASSERT_NE(button, nullptr) << "no 打印预览 on the tool bar";
+    printing->previewAction()->update();
+    ASSERT_TRUE(button->isEnabled());
+
+    QPrinter a4;
+    a4.setPageLayout(plat::defaultPageLayout());
+    const duredoz::listframe::TPrintedList list(*w->frame(), QStringLiteral("持仓估值表"), printing->details());
+    const int expected = plat::TablePrinter(list.table()).pageCount(&a4);
+    int shown = -1;
+    testsupport::ModalAnswerer answers(30000);
+    answers.run([&](QWidget *modal) {
+        auto *view = modal->findChild<QPrintPreviewWidget *>();
+        ASSERT_TRUE(view);
+        modal->resize(1200, 860);
+        view->updatePreview();
+        view->fitInView();
+        QTest::qWait(200);
+        shown = view->pageCount();
+        if (const QString folder = qEnvironmentVariable("VALUATION_SCREENSHOTS"); !folder.isEmpty()) {
+            QDir().mkpath(folder);
+            modal->grab().save(QDir(folder).filePath(QStringLiteral("valuation-preview.png")));
+        }
+        modal->close();
+    });
+    button->click();
+    ASSERT_TRUE(answers.waitDone());
+    EXPECT_GE(expected, 2);
+    EXPECT_EQ(shown, expected);
 }

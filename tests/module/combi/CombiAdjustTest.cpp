@@ -88,6 +88,10 @@ TEST_F(CombiAdjustTest, WindowHasItsToolBarPanelAndFrameSettings)
     EXPECT_EQ(w->CombiBlFrame->LookField(), u"l_id");
     EXPECT_EQ(w->CombiBlFrame->DBGridEh1()->frozenCols(), 4);
     EXPECT_EQ(w->CombiBlFrame->dsData()->dataSet(), w->adodsCombi);
+    // None of the frame's optional features (export, printing, totals, …): their items are
+    // never made.
+    EXPECT_EQ(w->CombiBlFrame->Nac_Sep3(), nullptr);
+    EXPECT_EQ(w->CombiBlFrame->DBGridEh1()->footerRowCount(), 0);
 
     // The frame's popup items, then a separator and an empty item.
     plat::MenuItem *items = w->CombiBlFrame->PopupMenu1()->items();

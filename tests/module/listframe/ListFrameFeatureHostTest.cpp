@@ -21,9 +21,9 @@ TEST_F(FrameTest, FeaturesComeInTheOrderOfTheirItemsWhicheverIsSwitchedOnFirst)
     for (const lf::TListFrameFeature *f : frame->Features())
         classes << QString::fromLatin1(f->metaObject()->className());
     EXPECT_EQ(classes.join(u' '), u"duredoz::listframe::TCopyRowsFeature duredoz::listframe::TExportFeature "
-                                  u"duredoz::listframe::TColumnLayoutFeature duredoz::listframe::TTotalsFeature "
-                                  u"duredoz::listframe::TColumnMoveFeature"_qs);
-    EXPECT_EQ(frame->Feature<lf::TTotalsFeature>(), frame->Features().at(3));
+                                  u"duredoz::listframe::TPrintFeature duredoz::listframe::TColumnLayoutFeature "
+                                  u"duredoz::listframe::TTotalsFeature duredoz::listframe::TColumnMoveFeature"_qs);
+    EXPECT_EQ(frame->Feature<lf::TTotalsFeature>(), frame->Features().at(4));
     EXPECT_EQ(frame->Nac_Sep3(), nullptr);
     EXPECT_FALSE(frame->TotalsEnabled());
     EXPECT_FALSE(frame->ColMoveEnabled());
@@ -37,7 +37,7 @@ TEST_F(FrameTest, FeaturesComeInTheOrderOfTheirItemsWhicheverIsSwitchedOnFirst)
     EXPECT_EQ(frame->Nac_Sep3()->menuIndex(), find + 1);
     EXPECT_EQ(frame->NacCopyRows()->menuIndex(), find + 2);
     EXPECT_EQ(frame->NacExport()->menuIndex(), find + 3);
-    EXPECT_EQ(frame->NacDefaultColumns()->menuIndex(), find + 4);
+    EXPECT_EQ(frame->NacDefaultColumns()->menuIndex(), find + 7); // after printing's three
     EXPECT_EQ(frame->acCopyRows(), frame->Feature<lf::TCopyRowsFeature>()->action());
     EXPECT_EQ(frame->NacDefaultColumns(), frame->Feature<lf::TColumnLayoutFeature>()->menuItem());
     EXPECT_TRUE(frame->Nac_Sep3()->visible());

@@ -106,13 +106,13 @@ TEST_F(FeaturesTest, ActionsAndItemsAppearWhenSwitchedOnAndHideWhenOff)
 
     frame->SetExportEnabled(true);
     ASSERT_NE(frame->acExport(), nullptr);
-    EXPECT_EQ(frame->ActionList1()->count(), 13);
-    EXPECT_EQ(menu->items()->count(), ownItems + 4);
+    EXPECT_EQ(frame->ActionList1()->count(), 16);
+    EXPECT_EQ(menu->items()->count(), ownItems + 7);
     const int find = frame->NacFind()->menuIndex();
     EXPECT_EQ(frame->Nac_Sep3()->menuIndex(), find + 1);
     EXPECT_EQ(frame->NacCopyRows()->menuIndex(), find + 2);
     EXPECT_EQ(frame->NacExport()->menuIndex(), find + 3);
-    EXPECT_EQ(frame->NacDefaultColumns()->menuIndex(), find + 4);
+    EXPECT_EQ(frame->NacDefaultColumns()->menuIndex(), find + 7); // after printing's three
     EXPECT_FALSE(frame->NacDefaultColumns()->visible()) << "until the window gives a layout key";
     EXPECT_EQ(frame->NacExport()->caption(), u"导出…"_qs);
     EXPECT_EQ(frame->NacCopyRows()->caption(), u"复制选中行"_qs);
@@ -127,7 +127,7 @@ TEST_F(FeaturesTest, ActionsAndItemsAppearWhenSwitchedOnAndHideWhenOff)
     EXPECT_FALSE(frame->NacExport()->visible());
     EXPECT_FALSE(frame->NacCopyRows()->visible());
     EXPECT_FALSE(frame->Nac_Sep3()->visible());
-    EXPECT_EQ(frame->ActionList1()->count(), 13) << "made once";
+    EXPECT_EQ(frame->ActionList1()->count(), 16) << "made once";
 
     // Enabled while there is a list to export; copying needs a row.
     frame->SetExportEnabled(true);
