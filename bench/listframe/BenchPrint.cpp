@@ -1,10 +1,11 @@
 // A list printed to PDF against the same list exported to XLSX, the other file an operator
 // files a list as: 10,000 rows of a holdings valuation table (fifteen columns: codes,
-// names, captions of codes, amounts and shares in their display formats), the XLSX through
-// the list frame's export as "导出…" runs it, the PDF through the page renderer over the
-// same record set with the same columns (A4 landscape, the frozen columns repeated).
-// Also the heap a 100,000-row PDF takes while it is written against a 10,000-row one:
-// the renderer keeps a page of rows at a time, so it should not grow with the rows.
+// names, captions of codes, amounts and shares in their display formats) in a list frame,
+// the XLSX through the frame's "导出…", the PDF through its "导出 PDF…" (A4 landscape, the
+// frozen columns repeated), both as the operator runs them but for the file dialog.
+// Also the heap a 100,000-row PDF takes at its peak against a 10,000-row one, every
+// allocation counted: the renderer keeps a page of rows at a time, so it should not grow
+// with the rows.
 // Prints one "ratio" line per target at the end; --quick runs fewer repetitions.
 
 #include "bench/common/BenchSupport.h"
@@ -12,10 +13,10 @@
 #include "module/listframe/Base_ListFrame.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/Recordset.h"
-#include "platform/print/PdfFile.h"
-#include "platform/print/RecordsetPrintSource.h"
+#include "module/listframe/features/PrintFeature.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/DBGridEh.h"
+#include "platform/ui/Screen.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -36,7 +37,7 @@ QTemporaryDir *g_dir = nullptr;
 
 struct ColumnDef {
     const char16_t *field, *title;
-    double width; // points
+    double width; // points on paper; the grid's pixels at 96 dots per inch are a third more
     const char16_t *format = nullptr;
 };
 const ColumnDef kColumns[] = {
@@ -95,6 +96,7 @@ struct ListScreen {
         for (const ColumnDef &c : kColumns) {
             plat::ColumnEh *col = grid->columns()->add();
             col->setFieldName(QString::fromUtf16(c.field));
+            col->setWidth(plat::Screen::scaled(int(c.width * 96 / 72)));
             col->title()->setCaption(QString::fromUtf16(c.title));
             if (c.format)
                 set.fieldByName(QString::fromUtf16(c.field))->setDisplayFormat(QString::fromUtf16(c.format));
@@ -105,6 +107,11 @@ struct ListScreen {
             col->pickList()->assign(captions);
         }
         grid->setFrozenCols(3);
+        // 打印… as the valuation window has it, with a title block of its size.
+        auto *printing = frame.Feature<duredoz::listframe::TPrintFeature>();
+        printing->setEnabled(true);
+        printing->setTitle(u"持仓估值表"_qs);
+        printing->setDetails({u"账套：1_稳健增长证券投资基金"_qs, u"组合：全部"_qs, u"估值日期：2026-12-21"_qs});
         frame.show();
         QApplication::processEvents();
     }
@@ -113,39 +120,7 @@ struct ListScreen {
     duredoz::TBaseListFrame frame;
 };
 
-// The same list as a printed table.
-struct PrintedList {
-    explicit PrintedList(plat::RecordsetPtr rows)
-    {
-        QList<plat::RecordsetPrintSource::Column> sources;
-        for (const ColumnDef &c : kColumns) {
-            plat::PrintColumn p;
-            p.title = QString::fromUtf16(c.title);
-            p.width = c.width;
-            p.numeric = c.format != nullptr;
-            p.alignment = p.numeric ? Qt::AlignRight : Qt::AlignLeft;
-            table.columns << p;
-            plat::RecordsetPrintSource::Column s;
-            s.field = QString::fromUtf16(c.field);
-            s.format = c.format ? QString::fromUtf16(c.format) : QString();
-            sources << s;
-        }
-        for (int i = 0; i < 4; ++i) {
-            sources[3].captions.insert(QString::number(i + 1), kMarkets[i]);
-            sources[4].captions.insert(QString::number(i + 1), kTypes[i]);
-        }
-        source = std::make_unique<plat::RecordsetPrintSource>(std::move(rows), sources);
-        table.title = u"持仓估值表"_qs;
-        table.details = {u"账套：1_稳健增长证券投资基金"_qs, u"估值日期：2026-12-21"_qs, u"打印：系统管理员"_qs};
-        table.frozenColumns = 3;
-        table.rows = source.get();
-    }
-    std::unique_ptr<plat::RecordsetPrintSource> source;
-    plat::PrintTable table;
-};
-
-std::unique_ptr<ListScreen> g_list;
-std::unique_ptr<PrintedList> g_print10k, g_print100k;
+std::unique_ptr<ListScreen> g_list, g_list100k;
 std::size_t g_heap[2] = {};
 
 void BM_Xlsx10k(benchmark::State &state)
@@ -158,12 +133,13 @@ void BM_Xlsx10k(benchmark::State &state)
     }
 }
 
-void printPdf(benchmark::State &state, const PrintedList &list, std::size_t &peakGrowth)
+void printPdf(benchmark::State &state, ListScreen &list, std::size_t &peakGrowth)
 {
     const QString path = g_dir->filePath(u"list.pdf"_qs);
+    auto *printing = list.frame.Feature<duredoz::listframe::TPrintFeature>();
     for (auto _ : state) {
         bench::resetHeapPeak();
-        const plat::PrintResult r = plat::writeTablePdf(list.table, {}, path);
+        const plat::PrintResult r = printing->writePdf(path);
         if (!r.ok)
             state.SkipWithError(("the PDF failed: " + r.error.toStdString()).c_str());
         peakGrowth = std::max(peakGrowth, bench::heapPeakGrowth());
@@ -171,8 +147,8 @@ void printPdf(benchmark::State &state, const PrintedList &list, std::size_t &pea
     }
 }
 
-void BM_Pdf10k(benchmark::State &state) { printPdf(state, *g_print10k, g_heap[0]); }
-void BM_Pdf100k(benchmark::State &state) { printPdf(state, *g_print100k, g_heap[1]); }
+void BM_Pdf10k(benchmark::State &state) { printPdf(state, *g_list, g_heap[0]); }
+void BM_Pdf100k(benchmark::State &state) { printPdf(state, *g_list100k, g_heap[1]); }
 
 } // namespace
 
@@ -189,8 +165,7 @@ int main(int argc, char **argv)
     g_dir = &dir;
     const plat::RecordsetPtr rows10k = makeRows(10000);
     g_list = std::make_unique<ListScreen>(rows10k);
-    g_print10k = std::make_unique<PrintedList>(rows10k);
-    g_print100k = std::make_unique<PrintedList>(makeRows(100000));
+    g_list100k = std::make_unique<ListScreen>(makeRows(100000));
 
     const int repetitions = quick ? 2 : 5;
     benchmark::RegisterBenchmark("BM_Xlsx10k", &BM_Xlsx10k)->Iterations(1)->Repetitions(repetitions)->Unit(benchmark::kMillisecond);
@@ -201,6 +176,7 @@ int main(int argc, char **argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     g_list.reset();
+    g_list100k.reset();
     platformApp.destroyWindows();
 
     std::printf("\n");
