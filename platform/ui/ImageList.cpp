@@ -102,6 +102,29 @@ void drawIcon(QPainter &p, int i)
         p.setBrush(amber);
         p.drawEllipse(QPoint(10, 8), 1, 1);
         return;
+    case 16: // print: a printer with a sheet
+        p.setPen(QColor(0x40, 0x40, 0x40));
+        p.setBrush(Qt::white);
+        p.drawRect(4, 1, 8, 5);
+        p.setBrush(QColor(0x90, 0x90, 0x98));
+        p.drawRoundedRect(QRect(1, 6, 14, 6), 1, 1);
+        p.setBrush(Qt::white);
+        p.drawRect(4, 10, 8, 5);
+        p.setPen(green);
+        p.drawPoint(12, 8);
+        return;
+    case 17: // print preview: a page under a magnifier
+        document(p, QColor(0xB0, 0xB0, 0xB0));
+        p.setPen(thick(QColor(0x30, 0x30, 0x30), 1.5));
+        p.setBrush(QColor(0xC8, 0xE0, 0xFF));
+        p.drawEllipse(QRect(5, 5, 7, 7));
+        p.setPen(thick(QColor(0x60, 0x40, 0x10), 2.5));
+        p.drawLine(11, 11, 14, 14);
+        return;
+    case 18: // PDF: a page with a red band
+        document(p, QColor(0xB0, 0xB0, 0xB0));
+        p.fillRect(QRect(2, 9, 12, 5), red);
+        return;
     case 19: // view: an eye
         p.setPen(QColor(0x30, 0x30, 0x30));
         p.setBrush(Qt::white);
