@@ -326,6 +326,8 @@ void JournalWindow::buildJournalFrame()
         maker->title()->setCaption(QStringLiteral("制单人"));
     setCaptionsFrom(f, QStringLiteral("VC_CXR"), QStringLiteral("用户列表"));
     f->SetStatusFontColor(Reversed, kReversedColor);
+    // 选择, 状态 and 调出编号 stay in view while the rest scrolls, and on every printed page.
+    f->DBGridEh1()->setFrozenCols(3);
 
     f->SetOnRefresh(duredoz::TRefreshEvent(this, &JournalWindow::loadJournal));
     f->SetOnOpenNode(duredoz::TEditNodeEvent(this, &JournalWindow::openTransfer));
