@@ -8,6 +8,9 @@
 #include "platform/ui/DBGridEh.h"
 #include "platform/ui/Form.h"
 #include "platform/ui/Graphics.h"
+#include "platform/ui/UserSettings.h"
+
+#include <QHash>
 
 #include <QList>
 #include <QString>
@@ -51,6 +54,15 @@ inline plat::RecordsetPtr idRows(const QList<int> &ids)
         rows.append({Variant(id), Variant(QStringLiteral("n%1").arg(id))});
     return makeRecordset({intField(QStringLiteral("l_id")), textField(QStringLiteral("vc_name"))}, rows);
 }
+
+// The host's settings, kept in memory.
+class MemorySettings : public plat::UserSettings {
+public:
+    QString value(const QString &key) const override { return values.value(key); }
+    void setValue(const QString &key, const QString &value) override { values.insert(key, value); }
+    void remove(const QString &key) override { values.remove(key); }
+    QHash<QString, QString> values;
+};
 
 inline Variant dec(const char *text) { return Variant(*plat::Decimal::fromString(QString::fromLatin1(text))); }
 

@@ -17,15 +17,6 @@ using duredoz::TBaseListFrame;
 
 namespace {
 
-// The host's settings, kept in memory.
-class MemorySettings : public plat::UserSettings {
-public:
-    QString value(const QString &key) const override { return values.value(key); }
-    void setValue(const QString &key, const QString &value) override { values.insert(key, value); }
-    void remove(const QString &key) override { values.remove(key); }
-    QHash<QString, QString> values;
-};
-
 plat::RecordsetPtr journal()
 {
     return makeRecordset({intField(u"l_id"_qs), textField(u"vc_zqdm"_qs), textField(u"vc_zqjc"_qs), intField(u"l_sl"_qs)},

@@ -17,7 +17,6 @@
 
 #include <QAction>
 #include <QDir>
-#include <QMap>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QProcess>
@@ -28,14 +27,6 @@ using namespace lftest;
 namespace lf = duredoz::listframe;
 
 namespace {
-
-class MemorySettings : public plat::UserSettings {
-public:
-    QString value(const QString &key) const override { return m_values.value(key); }
-    void setValue(const QString &key, const QString &value) override { m_values.insert(key, value); }
-    void remove(const QString &key) override { m_values.remove(key); }
-    QMap<QString, QString> m_values;
-};
 
 // Holdings with a code that keeps its leading zero, a market code shown by its caption,
 // amounts in two currencies and a subtotal row, which the window marks bold.
