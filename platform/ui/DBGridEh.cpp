@@ -1,4 +1,12 @@
-#include "platform/ui/DBGridEh_p.h"
+#include "platform/ui/DBGridEh.h"
+
+#include "platform/ui/DBGridDelegate_p.h"
+#include "platform/ui/DBGridDrawing_p.h"
+#include "platform/ui/DBGridFooter_p.h"
+#include "platform/ui/DBGridFrozenView_p.h"
+#include "platform/ui/DBGridHeaderMouse_p.h"
+#include "platform/ui/DBGridHeader_p.h"
+#include "platform/ui/DBGridIndicator_p.h"
 
 #include "platform/data/DataSet.h"
 #include "platform/ui/Menu.h"
@@ -44,6 +52,7 @@ DBGridEh::DBGridEh(QWidget *parent)
     , m_indicator(new Indicator(this, this))
     , m_frozen(nullptr)
     , m_footer(nullptr)
+    , m_headerMouse(std::make_unique<HeaderMouse>(this))
 {
     installFontSubstitutions();
     m_font = Font(QWidget::font());
@@ -100,7 +109,7 @@ DBGridEh::DBGridEh(QWidget *parent)
             [this] { m_frozen->verticalScrollBar()->setValue(verticalScrollBar()->value()); });
     connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, &DBGridEh::snapHorizontal);
     connect(horizontalScrollBar(), &QScrollBar::valueChanged, m_footer, qOverload<>(&QWidget::update));
-    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &DBGridEh::alignRowsAboveFooter);
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, m_footer, [this] { m_footer->alignRowsAbove(); });
     setOptions(m_options);
 }
 
@@ -170,7 +179,7 @@ void DBGridEh::onDataChanged()
 
 void DBGridEh::resetModel()
 {
-    m_paintError.clear(); // new rows: a cell event's error is worth a report again
+    m_delegate->forgetReportedError();
     m_model->beginResetModel();
     DataSet *ds = dataSet();
     m_model->m_rows = (ds && ds->active()) ? ds->recordCount() : 0;
@@ -270,7 +279,7 @@ void DBGridEh::setOptions(unsigned o)
     m_frozen->horizontalHeader()->setVisible(o & dgTitles);
     m_indicator->setVisible(o & dgIndicator);
     if (m_footer)
-        updateFooterGeometry();
+        m_footer->place();
     const auto mode = (o & dgColumnResize) ? QHeaderView::Interactive : QHeaderView::Fixed;
     m_header->setSectionResizeMode(mode);
     m_frozen->horizontalHeader()->setSectionResizeMode(mode);
@@ -303,7 +312,7 @@ void DBGridEh::setDefaultRowHeight(int h)
     m_indicator->setDefaultSectionSize(h);
     if (m_frozen)
         m_frozen->verticalHeader()->setDefaultSectionSize(h);
-    if (m_footer && m_footerRows > 0)
+    if (m_footer && m_footer->rows() > 0)
         updateGeometries();
 }
 
@@ -565,10 +574,12 @@ void DBGridEh::updateFrozenGeometry()
 void DBGridEh::updateGeometries()
 {
     QTableView::updateGeometries();
-    if (m_footerRows > 0)
-        fitRowsAboveFooter();
-    updateFooterGeometry();
-    alignRowsAboveFooter();
+    if (m_footer) { // none while the grid is being built
+        if (m_footer->rows() > 0)
+            m_footer->fitRowsAbove();
+        m_footer->place();
+        m_footer->alignRowsAbove();
+    }
     // The far end is the first stop that shows the last column whole.
     const QList<int> stops = columnStops();
     if (stops.last() != horizontalScrollBar()->maximum())
@@ -634,10 +645,10 @@ void DBGridEh::scrollTo(const QModelIndex &index, ScrollHint hint)
         return;
     const int before = horizontalScrollBar()->value();
     QTableView::scrollTo(index, hint);
-    if (m_footerRows > 0) {
+    if (m_footer->rows() > 0) {
         // The view reckons with rows behind the footer: bring the row above it.
         const int rowH = qMax(1, defaultRowHeight());
-        const int below = rowViewportPosition(index.row()) + rowHeight(index.row()) - (viewport()->height() - footerHeight());
+        const int below = rowViewportPosition(index.row()) + rowHeight(index.row()) - (viewport()->height() - m_footer->rowsHeight());
         if (below > 0)
             verticalScrollBar()->setValue(verticalScrollBar()->value() + (below + rowH - 1) / rowH);
     }
@@ -663,7 +674,7 @@ QItemSelectionModel::SelectionFlags DBGridEh::selectionCommand(const QModelIndex
 bool DBGridEh::viewportEvent(QEvent *e)
 {
     if (e->type() == QEvent::ToolTip)
-        return cellToolTip(this, static_cast<QHelpEvent *>(e));
+        return m_delegate->toolTip(this, static_cast<QHelpEvent *>(e));
     return QTableView::viewportEvent(e);
 }
 
@@ -727,9 +738,78 @@ bool DBGridEh::eventFilter(QObject *o, QEvent *e)
     if (auto *vp = qobject_cast<QWidget *>(o)) {
         auto *h = qobject_cast<QHeaderView *>(vp->parentWidget());
         if (h && (h == m_header || h == m_indicator || h == m_frozen->horizontalHeader()))
-            return headerEvent(vp, h, e);
+            return m_headerMouse->event(vp, h, e);
     }
     return QTableView::eventFilter(o, e);
+}
+
+
+// ---------------------------------------------------------------- footer rows
+
+void DBGridEh::setFooterRowCount(int n)
+{
+    n = qMax(0, n);
+    if (n == m_footer->rows())
+        return;
+    m_footer->setRows(n);
+    updateGeometries();
+}
+
+void DBGridEh::setFooterFont(const Font &f)
+{
+    m_footerFont = f;
+    m_footer->update();
+}
+
+QRect DBGridEh::footerCellRect(const ColumnEh *column, int row) const
+{
+    QRect whole;
+    return m_footer->cell(column, row, whole);
+}
+
+int DBGridEh::footerRowCount() const
+{
+    return m_footer->rows();
+}
+
+// ---------------------------------------------------------------- saved layouts
+
+QList<ColumnLayoutEh> DBGridEh::columnLayout() const
+{
+    QList<ColumnLayoutEh> out;
+    for (ColumnEh *c : std::as_const(m_columns->m_columns))
+        if (!c->fieldName().isEmpty())
+            out.append(ColumnLayoutEh{c->fieldName(), c->width(), c->visible()});
+    return out;
+}
+
+void DBGridEh::setColumnLayout(const QList<ColumnLayoutEh> &layout)
+{
+    // The columns named, each once, in the order given.
+    QList<ColumnEh *> named;
+    QList<const ColumnLayoutEh *> entries;
+    for (const ColumnLayoutEh &l : layout) {
+        for (ColumnEh *c : std::as_const(m_columns->m_columns)) {
+            if (!named.contains(c) && !l.fieldName.isEmpty() && c->fieldName().compare(l.fieldName, Qt::CaseInsensitive) == 0) {
+                named.append(c);
+                entries.append(&l);
+                break;
+            }
+        }
+    }
+    // They take the places the named columns hold now; the others keep theirs.
+    QList<ColumnEh *> order = m_columns->m_columns;
+    for (int i = 0, k = 0; i < order.size(); ++i)
+        if (named.contains(order[i]))
+            order[i] = named[k++];
+    for (int i = 0; i < order.size(); ++i)
+        if (m_columns->at(i) != order[i])
+            m_columns->move(m_columns->indexOf(order[i]), i);
+    for (int k = 0; k < named.size(); ++k) {
+        if (entries[k]->width >= 0)
+            named[k]->setWidth(entries[k]->width);
+        named[k]->setVisible(entries[k]->visible);
+    }
 }
 
 } // namespace plat

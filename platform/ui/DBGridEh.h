@@ -330,7 +330,7 @@ public:
     // Footer rows under the data rows (0, the default, shows none): fixed while the rows
     // scroll, one row height each, a cell under every visible column (frozen ones stay put
     // with their columns) showing the texts the columns' footers are given.
-    int footerRowCount() const { return m_footerRows; }
+    int footerRowCount() const;
     void setFooterRowCount(int n);
     // The rectangle of a column's footer cell in grid coordinates (empty when not shown).
     QRect footerCellRect(const ColumnEh *column, int row = 0) const;
@@ -398,9 +398,6 @@ public:
 
     void scrollTo(const QModelIndex &index, ScrollHint hint = EnsureVisible) override;
 
-    // Internal: paints one data cell (used by the grid's delegate).
-    void paintCell(QPainter *p, const QRect &rect, int column, int row, GridDrawState state);
-
 protected:
     void mousePressEvent(QMouseEvent *e) override;
     void mouseDoubleClickEvent(QMouseEvent *e) override;
@@ -420,11 +417,13 @@ private:
     friend class ColumnTitleEh;
     friend class ColumnFooterEh;
     friend class DBGridModel;
-    class Header;
-    class Indicator;
-    class FrozenView;
-    class Delegate;
-    class Footer;
+    // The parts the grid is made of, each in its own files (DBGrid…_p.h).
+    class Header;      // the title row
+    class HeaderMouse; // presses on the title rows and the indicator
+    class Indicator;   // the row indicator
+    class FrozenView;  // the frozen columns' overlay
+    class Delegate;    // the cells' drawing and tool tips
+    class Footer;      // the footer rows
 
     void onDataChanged();
     void onRecordChanged();
@@ -436,23 +435,11 @@ private:
     void updateFrozen();
     void updateFrozenGeometry();
     int frozenWidth() const;
-    int footerHeight() const;
-    QRect footerCell(const ColumnEh *column, int row, QRect &whole) const;
-    void updateFooterGeometry();
-    void fitRowsAboveFooter();
-    void alignRowsAboveFooter();
     void columnWidthChangedByOperator(int logical, int size, QHeaderView *other);
-    bool canDragColumn(int index) const;
-    bool titleDragMove(QHeaderView *h, QMouseEvent *e);
-    int dropIndexAt(int fromIndex, int headerX, QHeaderView *h) const;
     QList<int> columnStops() const;
     void snapHorizontal(int value);
-    void fillCellParams(ColumnEh *col, GridDrawState state, bool hasRecord, ColCellParamsEh &params);
-    bool cellToolTip(QAbstractItemView *view, QHelpEvent *e);
-    void paintFailed(std::exception_ptr e);
     void cellPressed(QMouseEvent *e, const QPoint &gridPos, bool dbl = false);
     void doubleClicked(QMouseEvent *e, const QPoint &gridPos);
-    bool headerEvent(QWidget *headerViewport, QHeaderView *header, QEvent *e);
     int defaultWidthFor(const ColumnEh *c) const;
     void fitColumns();
 
@@ -465,8 +452,8 @@ private:
     Indicator *m_indicator;
     FrozenView *m_frozen;
     Footer *m_footer;
+    std::unique_ptr<HeaderMouse> m_headerMouse;
     int m_frozenCols = 0;
-    int m_footerRows = 0;
     bool m_columnMoving = false;
     unsigned m_options = dgTitles | dgIndicator | dgColumnResize | dgColLines | dgRowLines | dgTabs;
     unsigned m_optionsEh = dghFixed3D | dghHighlightFocus;
@@ -483,13 +470,8 @@ private:
     bool m_syncing = false;
     bool m_scrollPending = false;
     bool m_applyingLayout = false;
-    QString m_paintError;    // the last error of a cell event while painting, reported
     int m_hValue = 0;        // the horizontal position last settled on
     bool m_snapping = false;
-    int m_pressedSection = -1;
-    QHeaderView *m_pressedHeader = nullptr;
-    QPoint m_pressPos;        // where a title was pressed, in its header's viewport
-    bool m_dragging = false;  // a title is being dragged
 };
 
 } // namespace plat

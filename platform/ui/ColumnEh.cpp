@@ -20,8 +20,6 @@ auto guarded(F &&f, decltype(f()) fallback) -> decltype(f())
 
 } // namespace
 
-// ---------------------------------------------------------------- column
-
 ColumnEh::ColumnEh(DBGridEh *grid)
     : QObject(grid), m_grid(grid), m_keyList(new StringList(this)), m_pickList(new StringList(this))
 {
@@ -248,139 +246,18 @@ void ColumnEh::getColCellParams(bool editMode, ColCellParamsEh &params)
     onGetCellParams(this, editMode, params);
 }
 
-// ---------------------------------------------------------------- collection
-
-DBGridColumnsEh::DBGridColumnsEh(DBGridEh *grid) : QObject(grid), m_grid(grid) {}
-
-ColumnEh *DBGridColumnsEh::add()
+ColumnFooterEh *ColumnEh::footer(int row)
 {
-    return insertColumn(count(), true);
+    if (row < 0)
+        return nullptr;
+    while (int(m_footers.size()) <= row)
+        m_footers.emplace_back(ColumnFooterEh(this));
+    return &m_footers[size_t(row)];
 }
 
-ColumnEh *DBGridColumnsEh::insert(int index)
+QString ColumnEh::footerText(int row) const
 {
-    return insertColumn(qBound(0, index, count()), true);
-}
-
-ColumnEh *DBGridColumnsEh::insertColumn(int index, bool byCode)
-{
-    if (byCode)
-        m_default = false;
-    DBGridModel *m = m_grid->m_model;
-    m->beginInsertColumns(QModelIndex(), index, index);
-    auto *c = new ColumnEh(m_grid);
-    m_columns.insert(index, c);
-    m->endInsertColumns();
-    m_grid->columnLayoutChanged();
-    return c;
-}
-
-void DBGridColumnsEh::detach(ColumnEh *c)
-{
-    const int i = m_columns.indexOf(c);
-    if (i < 0)
-        return;
-    DBGridModel *m = m_grid->m_model;
-    m->beginRemoveColumns(QModelIndex(), i, i);
-    m_columns.removeAt(i);
-    m->endRemoveColumns();
-    c->m_grid = nullptr;
-    m_grid->columnLayoutChanged();
-}
-
-void DBGridColumnsEh::remove(ColumnEh *c)
-{
-    if (m_columns.contains(c)) {
-        m_default = false;
-        delete c;
-    }
-}
-
-void DBGridColumnsEh::move(int from, int to)
-{
-    if (from < 0 || from >= count() || to < 0 || to >= count() || from == to)
-        return;
-    DBGridModel *m = m_grid->m_model;
-    // Qt's destination is the position before which the column lands.
-    m->beginMoveColumns(QModelIndex(), from, from, QModelIndex(), to > from ? to + 1 : to);
-    m_columns.move(from, to);
-    m->endMoveColumns();
-    m_grid->columnLayoutChanged();
-}
-
-void DBGridColumnsEh::clear()
-{
-    if (m_columns.isEmpty())
-        return;
-    DBGridModel *m = m_grid->m_model;
-    m->beginRemoveColumns(QModelIndex(), 0, count() - 1);
-    const QList<ColumnEh *> old = m_columns;
-    m_columns.clear();
-    for (ColumnEh *c : old) {
-        c->m_grid = nullptr;
-        delete c;
-    }
-    m->endRemoveColumns();
-    m_grid->columnLayoutChanged();
-}
-
-void DBGridColumnsEh::rebuildDefault()
-{
-    clear();
-    m_default = true;
-    DataSet *ds = m_grid->dataSet();
-    if (!ds || !ds->active())
-        return;
-    for (int i = 0; i < ds->fieldCount(); ++i) {
-        Field *f = ds->field(i);
-        if (!f || !f->visible())
-            continue;
-        ColumnEh *c = insertColumn(count(), false);
-        c->m_fieldName = f->fieldName();
-        c->m_fieldGeneration = 0; // the view may have asked for the field before it had a name
-        c->m_title.m_caption = f->displayLabel();
-    }
-    m_grid->columnLayoutChanged();
-}
-
-// ---------------------------------------------------------------- saved layouts
-
-QList<ColumnLayoutEh> DBGridEh::columnLayout() const
-{
-    QList<ColumnLayoutEh> out;
-    for (ColumnEh *c : std::as_const(m_columns->m_columns))
-        if (!c->fieldName().isEmpty())
-            out.append(ColumnLayoutEh{c->fieldName(), c->width(), c->visible()});
-    return out;
-}
-
-void DBGridEh::setColumnLayout(const QList<ColumnLayoutEh> &layout)
-{
-    // The columns named, each once, in the order given.
-    QList<ColumnEh *> named;
-    QList<const ColumnLayoutEh *> entries;
-    for (const ColumnLayoutEh &l : layout) {
-        for (ColumnEh *c : std::as_const(m_columns->m_columns)) {
-            if (!named.contains(c) && !l.fieldName.isEmpty() && c->fieldName().compare(l.fieldName, Qt::CaseInsensitive) == 0) {
-                named.append(c);
-                entries.append(&l);
-                break;
-            }
-        }
-    }
-    // They take the places the named columns hold now; the others keep theirs.
-    QList<ColumnEh *> order = m_columns->m_columns;
-    for (int i = 0, k = 0; i < order.size(); ++i)
-        if (named.contains(order[i]))
-            order[i] = named[k++];
-    for (int i = 0; i < order.size(); ++i)
-        if (m_columns->at(i) != order[i])
-            m_columns->move(m_columns->indexOf(order[i]), i);
-    for (int k = 0; k < named.size(); ++k) {
-        if (entries[k]->width >= 0)
-            named[k]->setWidth(entries[k]->width);
-        named[k]->setVisible(entries[k]->visible);
-    }
+    return (row >= 0 && row < int(m_footers.size())) ? m_footers[size_t(row)].text() : QString();
 }
 
 } // namespace plat

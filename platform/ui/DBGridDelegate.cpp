@@ -1,17 +1,18 @@
-#include "platform/ui/DBGridEh_p.h"
+#include "platform/ui/DBGridDelegate_p.h"
 
 #include "platform/data/DataSet.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/DBGridFrozenView_p.h"
 #include "platform/ui/ImageList.h"
 
+#include <QHelpEvent>
+#include <QPainter>
 #include <QTimer>
 #include <QToolTip>
 
 #include <optional>
 
 namespace plat {
-
-// ---------------------------------------------------------------- delegate
 
 void DBGridEh::Delegate::paint(QPainter *p, const QStyleOptionViewItem &opt, const QModelIndex &index) const
 {
@@ -20,104 +21,44 @@ void DBGridEh::Delegate::paint(QPainter *p, const QStyleOptionViewItem &opt, con
         st |= gdSelected;
     if (index == m_grid->currentIndex())
         st |= gdFocused;
-    m_grid->paintCell(p, opt.rect, index.column(), index.row(), st);
+    paintCell(p, opt.rect, index.column(), index.row(), st);
 }
 
-// ---------------------------------------------------------------- model
-
-DBGridModel::DBGridModel(DBGridEh *grid) : QAbstractTableModel(grid), m_grid(grid) {}
-
-int DBGridModel::rowCount(const QModelIndex &parent) const
+void DBGridEh::Delegate::fillCellParams(ColumnEh *col, GridDrawState state, bool hasRecord, ColCellParamsEh &params) const
 {
-    return parent.isValid() ? 0 : m_rows;
-}
-
-int DBGridModel::columnCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : m_grid->m_columns->count();
-}
-
-QVariant DBGridModel::data(const QModelIndex &index, int role) const
-{
-    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
-        return QVariant();
-    ColumnEh *c = m_grid->m_columns->at(index.column());
-    DataSet *ds = m_grid->dataSet();
-    if (!c || !ds || !ds->active() || index.row() >= ds->recordCount())
-        return QVariant();
-    const int recNo = index.row() + 1;
-    switch (role) {
-    case Qt::DisplayRole:
-        return c->displayTextAt(recNo);
-    case Qt::TextAlignmentRole:
-        return QVariant::fromValue(c->alignment() | Qt::AlignVCenter);
-    case Qt::CheckStateRole:
-        if (c->kind() != ColumnKind::CheckBox)
-            return QVariant();
-        return c->checkStateFor(c->field(), recNo) == CheckBoxState::Checked ? Qt::Checked : Qt::Unchecked;
-    default:
-        return QVariant();
-    }
-}
-
-QVariant DBGridModel::headerData(int section, Qt::Orientation o, int role) const
-{
-    if (o != Qt::Horizontal)
-        return QVariant();
-    ColumnEh *c = m_grid->m_columns->at(section);
-    if (!c)
-        return QVariant();
-    if (role == Qt::DisplayRole)
-        return c->title()->caption();
-    if (role == Qt::TextAlignmentRole)
-        return QVariant::fromValue(c->title()->alignment() | Qt::AlignVCenter);
-    return QVariant();
-}
-
-Qt::ItemFlags DBGridModel::flags(const QModelIndex &index) const
-{
-    if (!index.isValid())
-        return Qt::NoItemFlags;
-    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
-}
-
-// ---------------------------------------------------------------- cell painting
-
-void DBGridEh::fillCellParams(ColumnEh *col, GridDrawState state, bool hasRecord, ColCellParamsEh &params)
-{
-    const bool gridFocused = hasFocus() || (m_frozen && m_frozen->hasFocus());
+    const bool gridFocused = m_grid->hasFocus() || (m_grid->m_frozen && m_grid->m_frozen->hasFocus());
     params.state = state;
     params.font = col->font();
     if (state & gdSelected) {
-        params.background = gridFocused ? palette().color(QPalette::Active, QPalette::Highlight) : QColor(0xE0, 0xE0, 0xE0);
+        params.background = gridFocused ? m_grid->palette().color(QPalette::Active, QPalette::Highlight) : QColor(0xE0, 0xE0, 0xE0);
         if (gridFocused)
-            params.font.setColor(palette().color(QPalette::Active, QPalette::HighlightedText));
+            params.font.setColor(m_grid->palette().color(QPalette::Active, QPalette::HighlightedText));
     } else {
         params.background = Qt::white;
     }
     if (hasRecord) {
         // The grid's event chooses font and background first, then the column's.
-        onGetCellParams(this, col, params.font, params.background, state);
+        m_grid->onGetCellParams(m_grid, col, params.font, params.background, state);
         col->getColCellParams(false, params);
     }
 }
 
-void DBGridEh::paintFailed(std::exception_ptr e)
+void DBGridEh::Delegate::paintFailed(std::exception_ptr e) const
 {
     // Reported after the paint, which must finish its painter, and once while the same
     // error repeats: every repaint after the box would raise it again.
     const QString text = exceptionMessage(e);
-    if (text == m_paintError)
+    if (text == m_reportedError)
         return;
-    m_paintError = text;
-    QTimer::singleShot(0, this, [e] { reportException(e); });
+    m_reportedError = text;
+    QTimer::singleShot(0, m_grid, [e] { reportException(e); });
 }
 
-bool DBGridEh::cellToolTip(QAbstractItemView *view, QHelpEvent *e)
+bool DBGridEh::Delegate::toolTip(QAbstractItemView *view, QHelpEvent *e) const
 {
     const QModelIndex index = view->indexAt(e->pos());
-    ColumnEh *col = m_columns->at(index.column());
-    DataSet *ds = dataSet();
+    ColumnEh *col = m_grid->m_columns->at(index.column());
+    DataSet *ds = m_grid->dataSet();
     const int recNo = index.row() + 1;
     const ColumnKind kind = col ? col->kind() : ColumnKind::Plain;
     if (!index.isValid() || !col || kind == ColumnKind::CheckBox || kind == ColumnKind::ImageList || !ds || !ds->active()
@@ -127,8 +68,8 @@ bool DBGridEh::cellToolTip(QAbstractItemView *view, QHelpEvent *e)
         return true;
     }
     // The text and font as the cell is painted, in the part of it that is in view.
-    GridDrawState state = index.row() == currentIndex().row() ? GridDrawState(gdSelected) : 0;
-    if (index == currentIndex())
+    GridDrawState state = index.row() == m_grid->currentIndex().row() ? GridDrawState(gdSelected) : 0;
+    if (index == m_grid->currentIndex())
         state |= gdFocused;
     ColCellParamsEh params;
     {
@@ -137,8 +78,8 @@ bool DBGridEh::cellToolTip(QAbstractItemView *view, QHelpEvent *e)
     }
     const QRect cell = view->visualRect(index);
     QRect shown = cell.intersected(view->viewport()->rect());
-    if (view == this && m_frozen->isVisible())
-        shown.setLeft(qMax(shown.left(), m_frozen->width()));
+    if (view == m_grid && m_grid->m_frozen->isVisible())
+        shown.setLeft(qMax(shown.left(), m_grid->m_frozen->width()));
     const QRect text = cell.adjusted(2, 1, -2, -1).intersected(shown.adjusted(2, 1, -2, -1));
     const QFontMetrics fm(params.font);
     const bool cut = col->wordWrap()
@@ -153,19 +94,19 @@ bool DBGridEh::cellToolTip(QAbstractItemView *view, QHelpEvent *e)
     return true;
 }
 
-void DBGridEh::paintCell(QPainter *p, const QRect &rect, int column, int row, GridDrawState state)
+void DBGridEh::Delegate::paintCell(QPainter *p, const QRect &rect, int column, int row, GridDrawState state) const
 {
-    ColumnEh *col = m_columns->at(column);
+    ColumnEh *col = m_grid->m_columns->at(column);
     if (!col)
         return;
-    DataSet *ds = dataSet();
+    DataSet *ds = m_grid->dataSet();
     const int recNo = row + 1;
     std::optional<PaintRecordScope> scope;
     const bool hasRecord = ds && ds->active() && recNo <= ds->recordCount();
     if (hasRecord)
         scope.emplace(*ds, recNo);
 
-    const bool gridFocused = hasFocus() || (m_frozen && m_frozen->hasFocus());
+    const bool gridFocused = m_grid->hasFocus() || (m_grid->m_frozen && m_grid->m_frozen->hasFocus());
     ColCellParamsEh params;
     try {
         fillCellParams(col, state, hasRecord, params);
@@ -175,15 +116,15 @@ void DBGridEh::paintCell(QPainter *p, const QRect &rect, int column, int row, Gr
 
     Canvas canvas(p, params.font);
     canvas.setBrushColor(params.background);
-    Canvas *saved = m_canvas;
-    m_canvas = &canvas;
+    Canvas *saved = m_grid->m_canvas;
+    m_grid->m_canvas = &canvas;
     struct Restore {
         Canvas *&slot;
         Canvas *value;
         ~Restore() { slot = value; }
-    } restore{m_canvas, saved};
+    } restore{m_grid->m_canvas, saved};
 
-    if (m_defaultDrawing) {
+    if (m_grid->m_defaultDrawing) {
         canvas.fillRect(rect);
         if (hasRecord) {
             if (col->kind() == ColumnKind::CheckBox) {
@@ -191,7 +132,7 @@ void DBGridEh::paintCell(QPainter *p, const QRect &rect, int column, int row, Gr
                 const int bh = rect.height() < 13 ? rect.height() : 13;
                 const int left = rect.width() < 13 ? rect.left() : rect.left() + rect.width() / 2 - 6;
                 const int top = rect.height() < 13 ? rect.top() : rect.top() + rect.height() / 2 - 6;
-                canvas.drawCheckBox(QRect(left, top, bw, bh), params.checkboxState, true, m_flat);
+                canvas.drawCheckBox(QRect(left, top, bw, bh), params.checkboxState, true, m_grid->m_flat);
             } else if (col->kind() == ColumnKind::ImageList) {
                 if (ImageList *il = col->imageList()) {
                     bool ok = false;
@@ -209,11 +150,11 @@ void DBGridEh::paintCell(QPainter *p, const QRect &rect, int column, int row, Gr
     }
     if (hasRecord)
         try {
-            onDrawColumnCell(this, rect, column, col, state);
+            m_grid->onDrawColumnCell(m_grid, rect, column, col, state);
         } catch (...) {
             paintFailed(std::current_exception());
         }
-    if ((state & gdFocused) && (m_optionsEh & dghHighlightFocus) && gridFocused) {
+    if ((state & gdFocused) && (m_grid->m_optionsEh & dghHighlightFocus) && gridFocused) {
         p->save();
         QPen pen(QColor(0x20, 0x20, 0x20));
         pen.setStyle(Qt::DotLine);
