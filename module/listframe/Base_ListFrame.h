@@ -16,11 +16,12 @@
 // The frame's own work is split by concern: Base_ListFrame.cpp (components, keys, reloading,
 // the features' published surface), ListFrameColumnSpec.cpp, ListFrameActions.cpp (record
 // actions, verification columns, cell appearance, grid events), ListFrameSelect.cpp,
-// ListFrameSort.cpp (sorting, column menu) and ListFrameFind.cpp. The optional features
-// (totals, export, printing, copying rows, the kept column layout, moving columns) are classes of their
-// own in features/, each behind TListFrameFeature; the frame forwards its published
-// properties for them to the feature and tells every feature of reloads, selection changes,
-// column descriptions and hiding in one place.
+// ListFrameSort.cpp (sorting, column menu) and ListFrameFind.cpp; TqxFindDialog is
+// ListFrameFindDialog.cpp's. The optional features (totals, export, printing, copying rows,
+// the kept column layout, moving columns) are classes of their own in features/, each behind
+// TListFrameFeature; the frame forwards its published properties for them to the feature
+// and tells every feature of reloads, selection changes, column descriptions and hiding in
+// one place.
 
 #include "module/listframe/ListExport.h"
 #include "platform/data/StringList.h" // the columns' key and pick lists windows fill
