@@ -4,7 +4,7 @@
 #include "XlsxReadBack.h"
 
 #include "module/listframe/ListExport.h"
-#include "module/listframe/ListExport_p.h"
+#include "platform/export/ExportWriter_p.h"
 #include "platform/data/StringList.h"
 
 #include <QDir>
@@ -251,15 +251,15 @@ TEST(ExportTexts, DecimalsInTheirPlainExactForm)
     };
     for (const auto &[units, scale, text] : cases) {
         std::string out = "x";
-        duredoz::listexport::appendPlainDecimal(out, units, scale);
+        plat::exportparts::appendPlainDecimal(out, units, scale);
         EXPECT_EQ(out, std::string("x") + text) << text;
     }
 }
 
 TEST(ExportFormats, PlatformFormatsBecomeExcelFormats)
 {
-    using duredoz::listexport::excelDateFormat;
-    using duredoz::listexport::excelNumberFormat;
+    using plat::exportparts::excelDateFormat;
+    using plat::exportparts::excelNumberFormat;
     const std::pair<QString, QString> numbers[] = {
         {u",##0.00"_qs, u"#,##0.00"_qs},
         {u"#,##0.00"_qs, u"#,##0.00"_qs},

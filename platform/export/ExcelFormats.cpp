@@ -1,11 +1,12 @@
 // The platform's display formats as Excel's number formats: the number sections with their
 // placeholders, grouping and literals, the date letters as Excel names them.
-#include "module/listframe/ListExport_p.h"
+#include "platform/export/ExportWriter_p.h"
+
 #include "platform/data/DisplayFormat.h"
 
 #include <QStringList>
 
-namespace duredoz::listexport {
+namespace plat::exportparts {
 
 namespace {
 
@@ -84,7 +85,7 @@ QString excelNumberSection(const QString &section)
 QString excelNumberFormat(const QString &platformFormat)
 {
     QStringList out;
-    for (const QString &section : plat::formatSections(platformFormat))
+    for (const QString &section : formatSections(platformFormat))
         out << excelNumberSection(section);
     return out.join(u';');
 }
@@ -146,4 +147,4 @@ QString excelDateFormat(const QString &platformFormat)
     return out;
 }
 
-} // namespace duredoz::listexport
+} // namespace plat::exportparts

@@ -2,7 +2,8 @@
 // to the sheet's zip entry as they are read, a megabyte at a time, so memory does not grow
 // with the rows; texts are inline strings for the same reason. Deflated at zlib's fastest
 // level: at its default level the compression alone took longer than writing the XML.
-#include "module/listframe/ListExport_p.h"
+#include "platform/export/ExportWriter_p.h"
+
 #include "platform/data/DisplayFormat.h"
 
 #include <QDateTime>
@@ -17,9 +18,7 @@
 #include <cstdint>
 #include <string_view>
 
-namespace duredoz::listexport {
-
-using plat::StoredValue;
+namespace plat::exportparts {
 
 namespace {
 
@@ -232,42 +231,42 @@ private:
 
 class XlsxWriter {
 public:
-    XlsxWriter(const TListSnapshot &snapshot, const QString &path, const QString &sheetName, bool zip64)
-        : m_snapshot(snapshot), m_zip(path, zip64), m_sheetName(sheetName)
+    XlsxWriter(const ExportTable &table, const QString &path, const QString &sheetName, bool zip64)
+        : m_table(table), m_zip(path, zip64), m_sheetName(sheetName)
     {
-        for (const TListSnapshot::Column &c : snapshot.columns()) {
+        for (const ExportTable::Column &c : table.columns()) {
             Styles s;
-            if (c.kind == TListSnapshot::Column::Number && !c.displayFormat.isEmpty())
+            if (c.kind == ExportTable::Column::Number && !c.displayFormat.isEmpty())
                 s.value = styleFor(excelNumberFormat(c.displayFormat));
-            if (c.kind == TListSnapshot::Column::Date) {
+            if (c.kind == ExportTable::Column::Date) {
                 if (!c.displayFormat.isEmpty()) {
                     s.value = s.dateOnly = styleFor(excelDateFormat(c.displayFormat));
-                } else if (c.dataType == plat::DataType::Time) {
+                } else if (c.dataType == DataType::Time) {
                     s.value = s.dateOnly = styleFor(u"hh:mm:ss"_qs);
                 } else {
                     s.dateOnly = styleFor(u"yyyy-mm-dd"_qs);
-                    s.value = c.dataType == plat::DataType::Date ? s.dateOnly : styleFor(u"yyyy-mm-dd hh:mm:ss"_qs);
+                    s.value = c.dataType == DataType::Date ? s.dateOnly : styleFor(u"yyyy-mm-dd hh:mm:ss"_qs);
                 }
             }
             // Totals are numbers in bold, in the column's number format.
-            s.total = styleFor(c.kind == TListSnapshot::Column::Number ? excelNumberFormat(c.displayFormat) : QString(), true);
+            s.total = styleFor(c.kind == ExportTable::Column::Number ? excelNumberFormat(c.displayFormat) : QString(), true);
             m_styles.push_back(s);
             m_dates.emplace_back(c.dataType);
-            m_captions.emplace_back(snapshot, c);
+            m_captions.emplace_back(table, c);
             m_letters.push_back(columnLetters(int(m_letters.size())));
         }
-        m_headRows = snapshot.title().isEmpty() ? 1 : 2;
+        m_headRows = table.title().isEmpty() ? 1 : 2;
         m_capacity = RowsPerSheet - m_headRows;
         m_out.reserve(FlushAt + 65536);
     }
 
-    TExportResult write(const TExportProgress &progress)
+    ExportResult write(const ExportProgress &progress)
     {
-        TExportResult result;
-        const int rows = m_snapshot.rowCount();
+        ExportResult result;
+        const int rows = m_table.rowCount();
         // The totals stand together under the last rows: on a sheet of their own when the
         // last one has no room for them.
-        const int totals = int(m_snapshot.totals().size());
+        const int totals = int(m_table.totals().size());
         const int full = rows / m_capacity, rest = rows % m_capacity;
         const int room = rest > 0 ? m_capacity - rest : rows == 0 ? m_capacity : 0;
         const int sheets = qMax(1, full + (rest > 0 ? 1 : 0)) + (totals > room ? 1 : 0);
@@ -283,7 +282,7 @@ public:
             if (sheetRow == 0 && !startSheet(m_sheet + 1))
                 return failed(result);
             ++sheetRow;
-            m_snapshot.readRow(r, values.data());
+            m_table.readRow(r, values.data());
             startRow(sheetRow + m_headRows);
             for (std::size_t c = 0; c < m_styles.size(); ++c)
                 writeCell(int(c), values[c]);
@@ -303,7 +302,7 @@ public:
                 return failed(result);
             sheetRow = 0;
         }
-        for (const QList<plat::Variant> &line : m_snapshot.totals()) {
+        for (const QList<Variant> &line : m_table.totals()) {
             startRow(++sheetRow + m_headRows);
             for (int c = 0; c < line.size() && c < int(m_styles.size()); ++c)
                 writeTotal(c, line[c]);
@@ -330,7 +329,7 @@ private:
     static constexpr int TitleStyle = 1;
     static constexpr int FirstFormatId = 164; // Excel's first number format of a workbook's own
 
-    TExportResult failed(TExportResult r)
+    ExportResult failed(ExportResult r)
     {
         r.error = m_zip.error();
         return r;
@@ -441,11 +440,11 @@ private:
         m_inSheet = true;
         if (!m_zip.open("xl/worksheets/sheet" + std::to_string(part) + ".xml"))
             return false;
-        const QList<TListSnapshot::Column> &columns = m_snapshot.columns();
+        const QList<ExportTable::Column> &columns = m_table.columns();
         m_out += XmlHead;
         m_out += "<worksheet xmlns=\"" + std::string(MainNs) + "\" xmlns:r=\"" + std::string(RelNs) + "\">";
         // The title row frozen, and the grid's frozen columns with it.
-        const int frozen = m_snapshot.frozenColumns();
+        const int frozen = m_table.frozenColumns();
         m_out += part == 1 ? "<sheetViews><sheetView tabSelected=\"1\" workbookViewId=\"0\">"
                            : "<sheetViews><sheetView workbookViewId=\"0\">";
         const std::string head = std::to_string(m_headRows), first = std::to_string(m_headRows + 1);
@@ -471,9 +470,9 @@ private:
             m_out += "\" customWidth=\"1\"/>";
         }
         m_out += anyWidth ? "</cols><sheetData>" : "<sheetData>";
-        if (!m_snapshot.title().isEmpty()) {
+        if (!m_table.title().isEmpty()) {
             startRow(1);
-            writeText(0, m_snapshot.title(), TitleStyle);
+            writeText(0, m_table.title(), TitleStyle);
             m_out += "</row>";
         }
         startRow(m_headRows);
@@ -484,27 +483,27 @@ private:
     }
 
     // A totals row's cell: a number in bold in the column's format, or a text in bold.
-    void writeTotal(int c, const plat::Variant &v)
+    void writeTotal(int c, const Variant &v)
     {
         const int style = m_styles[std::size_t(c)].total;
         if (v.isNullOrEmpty())
             return;
-        if (v.type() == plat::Variant::Type::Decimal) {
-            const plat::Decimal d = v.toDecimal();
+        if (v.type() == Variant::Type::Decimal) {
+            const Decimal d = v.toDecimal();
             openCell(c, style, nullptr);
             m_out += "<v>";
             appendPlainDecimal(m_out, d.units(), d.scale());
             m_out += "</v></c>";
             return;
         }
-        if (v.type() == plat::Variant::Type::Integer) {
+        if (v.type() == Variant::Type::Integer) {
             openCell(c, style, nullptr);
             m_out += "<v>";
             appendNumber(m_out, v.toInt64());
             m_out += "</v></c>";
             return;
         }
-        if (v.type() == plat::Variant::Type::Double)
+        if (v.type() == Variant::Type::Double)
             return writeNumber(c, v.toDouble(), style);
         writeText(c, v.toString(), TitleStyle);
     }
@@ -567,7 +566,7 @@ private:
     {
         // Excel has no NaN or infinity: such a value stays readable as text.
         if (!std::isfinite(v))
-            return writeText(c, plat::plainDouble(v));
+            return writeText(c, plainDouble(v));
         openCell(c, style, nullptr);
         m_out += "<v>";
         appendNumber(m_out, v);
@@ -576,10 +575,10 @@ private:
 
     void writeCell(int c, const StoredValue &v)
     {
-        const TListSnapshot::Column &column = m_snapshot.columns()[c];
+        const ExportTable::Column &column = m_table.columns()[c];
         if (v.isNull())
             return;
-        if (column.kind == TListSnapshot::Column::Caption)
+        if (column.kind == ExportTable::Column::Caption)
             return writeString(c, m_captions[std::size_t(c)].text(v));
         const Styles &s = m_styles[std::size_t(c)];
         switch (v.kind) {
@@ -602,9 +601,9 @@ private:
             m_out += "</v></c>";
             return;
         case StoredValue::Kind::Real:
-            if (column.kind == TListSnapshot::Column::Date) {
+            if (column.kind == ExportTable::Column::Date) {
                 double serial = 0;
-                if (column.dataType == plat::DataType::Time)
+                if (column.dataType == DataType::Time)
                     return writeNumber(c, v.real - std::floor(v.real), s.value);
                 if (!excelSerial(v.real, serial))
                     return writeString(c, m_dates[std::size_t(c)].text(v.real));
@@ -616,7 +615,7 @@ private:
         }
     }
 
-    const TListSnapshot &m_snapshot;
+    const ExportTable &m_table;
     Zip m_zip;
     QString m_sheetName;
     std::vector<Styles> m_styles;
@@ -640,16 +639,16 @@ private:
 
 } // namespace
 
-TExportResult writeXlsx(const TListSnapshot &snapshot, const QString &path, const TExportProgress &progress,
+ExportResult writeXlsx(const ExportTable &table, const QString &path, const ExportProgress &progress,
                         const QString &sheetName)
 {
     {
-        XlsxWriter writer(snapshot, path, sheetName, false);
-        TExportResult r = writer.write(progress);
+        XlsxWriter writer(table, path, sheetName, false);
+        ExportResult r = writer.write(progress);
         if (!writer.needsZip64())
             return r;
     }
-    return XlsxWriter(snapshot, path, sheetName, true).write(progress);
+    return XlsxWriter(table, path, sheetName, true).write(progress);
 }
 
-} // namespace duredoz::listexport
+} // namespace plat::exportparts
