@@ -1,18 +1,13 @@
 // The frame's core: its components, key fields and keys, reloading and relocation, the
-// selection's bookkeeping, and the features' published surface and notifications.
+// selection's bookkeeping, and what the frame tells its features.
 #include "module/listframe/Base_ListFrame.h"
 
 #include "hostlibs/qxfa/TpsADOData.h"
 #include "hostlibs/qxlib/TVariantList.h"
 #include "module/listframe/Base_ListFrame_p.h"
 #include "module/listframe/ListFrame_p.h"
-#include "module/listframe/features/ColumnLayoutFeature.h"
-#include "module/listframe/features/ColumnMoveFeature.h"
-#include "module/listframe/features/CopyRowsFeature.h"
-#include "module/listframe/features/ExportFeature.h"
-#include "module/listframe/features/ListFrameFeatureItems.h"
-#include "module/listframe/features/ListFrameFeatures.h"
-#include "module/listframe/features/TotalsFeature.h"
+#include "module/listframe/ListFrameFeature.h"
+#include "module/listframe/ListFrameFeatureItems.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/Recordset.h"
 #include "platform/ui/Action.h"
@@ -164,6 +159,8 @@ TBaseListFrame::TBaseListFrame(QWidget *AOwner)
     }
 
     d->FFeatures = MakeFeatures(*this);
+    for (TListFrameFeature *f : std::as_const(d->FFeatures))
+        f->attach(*d, this);
     // After the grid's own connections: the grid has taken a change in when features hear of it.
     connect(d->m_dsData, &plat::DataSource::dataSetChanged, this, [this] { d->tellDataChanged(TDataChange::DataSet); });
     connect(d->m_dsData, &plat::DataSource::dataChanged, this, [this] { d->tellDataChanged(TDataChange::Rows); });
@@ -422,48 +419,6 @@ void TBaseListFrame::SetSortGroupFields(const QString &v) { d->m_SortGroupFields
 const TVariantList *TBaseListFrame::Selects() const { return d->FSelects.get(); }
 QString TBaseListFrame::CurrencyAmountFields() const { return d->m_CurrencyAmountsText; }
 
-plat::MenuItem *TBaseListFrame::Nac_Sep3() const { return d->m_Nac_Sep3; }
-plat::MenuItem *TBaseListFrame::NacCopyRows() const { return d->feature<TCopyRowsFeature>()->menuItem(); }
-plat::MenuItem *TBaseListFrame::NacExport() const { return d->feature<TExportFeature>()->menuItem(); }
-plat::MenuItem *TBaseListFrame::NacDefaultColumns() const { return d->feature<TColumnLayoutFeature>()->menuItem(); }
-plat::Action *TBaseListFrame::acCopyRows() const { return d->feature<TCopyRowsFeature>()->action(); }
-plat::Action *TBaseListFrame::acExport() const { return d->feature<TExportFeature>()->action(); }
-plat::Action *TBaseListFrame::acDefaultColumns() const { return d->feature<TColumnLayoutFeature>()->action(); }
-
-bool TBaseListFrame::CopyRowsEnabled() const { return d->feature<TCopyRowsFeature>()->enabled(); }
-void TBaseListFrame::SetCopyRowsEnabled(bool v) { d->feature<TCopyRowsFeature>()->setEnabled(v); }
-void TBaseListFrame::acCopyRowsExecute(QObject *Sender) { d->feature<TCopyRowsFeature>()->execute(Sender); }
-QString TBaseListFrame::SelectedRowsText() const { return d->feature<TCopyRowsFeature>()->rowsText(); }
-QString TBaseListFrame::SelectedRowsHtml() const { return d->feature<TCopyRowsFeature>()->rowsHtml(); }
-
-bool TBaseListFrame::ExportEnabled() const { return d->feature<TExportFeature>()->enabled(); }
-void TBaseListFrame::SetExportEnabled(bool v) { d->feature<TExportFeature>()->setEnabled(v); }
-void TBaseListFrame::acExportExecute(QObject *Sender) { d->feature<TExportFeature>()->execute(Sender); }
-TExportResult TBaseListFrame::ExportToFile(const QString &FileName, bool SelectedOnly, const TExportProgress &Progress)
-{
-    return d->feature<TExportFeature>()->exportToFile(FileName, SelectedOnly, Progress);
-}
-QString TBaseListFrame::ExportTitle() const { return d->feature<TExportFeature>()->title(); }
-void TBaseListFrame::SetExportTitle(const QString &v) { d->feature<TExportFeature>()->setTitle(v); }
-
-QString TBaseListFrame::LayoutKey() const { return d->feature<TColumnLayoutFeature>()->layoutKey(); }
-void TBaseListFrame::SetLayoutKey(const QString &v) { d->feature<TColumnLayoutFeature>()->setLayoutKey(v); }
-void TBaseListFrame::StoreColumnLayout() const { d->feature<TColumnLayoutFeature>()->storeLayout(); }
-void TBaseListFrame::acDefaultColumnsExecute(QObject *Sender) { d->feature<TColumnLayoutFeature>()->execute(Sender); }
-
-bool TBaseListFrame::TotalsEnabled() const { return d->feature<TTotalsFeature>()->enabled(); }
-void TBaseListFrame::SetTotalsEnabled(bool v) { d->feature<TTotalsFeature>()->setEnabled(v); }
-QString TBaseListFrame::TotalFields() const { return d->feature<TTotalsFeature>()->fields(); }
-void TBaseListFrame::SetTotalFields(const QString &v) { d->feature<TTotalsFeature>()->setFields(v); }
-QString TBaseListFrame::TotalCurrencyField() const { return d->feature<TTotalsFeature>()->currencyField(); }
-void TBaseListFrame::SetTotalCurrencyField(const QString &v) { d->feature<TTotalsFeature>()->setCurrencyField(v); }
-QString TBaseListFrame::TotalSkipField() const { return d->feature<TTotalsFeature>()->skipField(); }
-void TBaseListFrame::SetTotalSkipField(const QString &v) { d->feature<TTotalsFeature>()->setSkipField(v); }
-void TBaseListFrame::UpdateTotals() { d->feature<TTotalsFeature>()->update(); }
-
-bool TBaseListFrame::ColMoveEnabled() const { return d->feature<TColumnMoveFeature>()->enabled(); }
-void TBaseListFrame::SetColMoveEnabled(bool v) { d->feature<TColumnMoveFeature>()->setEnabled(v); }
-
 // --- Column descriptions the features read ---------------------------------------------
 
 void TBaseListFrame::SetCurrencyAmountFields(const QString &Field, const QString &Prefix)
@@ -562,7 +517,7 @@ void TBaseListFramePrivate::makeFeatureItems()
 {
     if (m_Nac_Sep3)
         return;
-    TListFrameFeatureItems items(*this, m_NacFind->menuIndex() + 1); // before any item a window or "显示" added
+    TListFrameFeatureItems items(m_ActionList1, m_PopupMenu1, m_NacFind->menuIndex() + 1); // before any item a window or "显示" added
     m_Nac_Sep3 = items.addItem("Nac_Sep3", nullptr);
     m_Nac_Sep3->setVisible(false);
     for (TListFrameFeature *f : FFeatures)

@@ -14,16 +14,17 @@
 // the frame do not depend on its insides.
 //
 // The frame's own work is split by concern: Base_ListFrame.cpp (components, keys, reloading,
-// the features' published surface), ListFrameColumnSpec.cpp, ListFrameActions.cpp (record
-// actions, verification columns, cell appearance, grid events), ListFrameSelect.cpp,
+// what the features are told), Base_ListFrameFeatures.cpp (the features it holds and the
+// published properties that forward to them), ListFrameColumnSpec.cpp, ListFrameActions.cpp
+// (record actions, verification columns, cell appearance, grid events), ListFrameSelect.cpp,
 // ListFrameSort.cpp (sorting, column menu) and ListFrameFind.cpp; TqxFindDialog is
 // ListFrameFindDialog.cpp's. The optional features (totals, export, printing, copying rows,
 // the kept column layout, moving columns) are classes of their own in features/, each behind
-// TListFrameFeature; the frame forwards its published properties for them to the feature
-// and tells every feature of reloads, selection changes, column descriptions and hiding in
-// one place.
+// TListFrameFeature (ListFrameFeature.h), and are told of reloads, selection changes, column
+// descriptions and hiding in one place.
 
 #include "module/listframe/ListExport.h"
+#include "module/listframe/ListFrameEvents.h"
 #include "platform/data/StringList.h" // the columns' key and pick lists windows fill
 #include "platform/data/Variant.h"
 #include "platform/ui/DBGridEh.h"
@@ -59,47 +60,6 @@ class TBaseListFramePrivate;
 namespace listframe {
 class TListFrameFeature;
 }
-
-// The handler may replace the data set (or leave none); the frame binds what it leaves.
-using TRefreshEvent = plat::Event<void(plat::DataSet *&ADataSet)>;
-// NodeID is Null on entry; the handler may store the new record's key. True: reload.
-using TAddNodeEvent = plat::Event<bool(plat::Variant &NodeID)>;
-// NodeID is the record's key. True: the data changed and the list is to be reloaded.
-using TEditNodeEvent = plat::Event<bool(const plat::Variant &NodeID)>;
-// The frame sets CanSelect true before each call; the handler may refuse.
-using TCanSelectEvent = plat::Event<void(const plat::Variant &NodeID, bool &CanSelect)>;
-// How a window marks a row beyond the frame's own colours: sums in bold, rows to look at on
-// a background of their own. Rows is the data set's record set, or a copy of it in the same
-// order; Position is 1-based in that order.
-struct TRowStyle {
-    bool Bold = false;
-    QColor Background; // invalid: the list's own
-    QColor FontColor;  // invalid: the frame's (black, or the status colour)
-};
-using TRowStyleEvent = plat::Event<void(const plat::Recordset &Rows, int Position, TRowStyle &Style)>;
-// Stored for hosts; the frame never raises it.
-using TMultiSelectAction = plat::Event<void(QObject *Sender, plat::Variant &ASelects, const QString &act)>;
-
-enum TVerifyMode { vmUndo, vmUnVerify };
-
-// A set of TVerifyMode.
-class TVerifyModes {
-public:
-    constexpr TVerifyModes() = default;
-    constexpr TVerifyModes(std::initializer_list<TVerifyMode> modes)
-    {
-        for (TVerifyMode m : modes)
-            m_bits |= bit(m);
-    }
-    constexpr bool contains(TVerifyMode m) const { return (m_bits & bit(m)) != 0; }
-    constexpr bool isEmpty() const { return m_bits == 0; }
-    constexpr TVerifyModes &operator<<(TVerifyMode m) { m_bits |= bit(m); return *this; }
-    constexpr bool operator==(const TVerifyModes &o) const = default;
-
-private:
-    static constexpr unsigned bit(TVerifyMode m) { return 1u << unsigned(m); }
-    unsigned m_bits = 0;
-};
 
 // The find dialog: a text field, a scope list (captions shown, values returned) and the
 // buttons "查找" and "取消", built at run time. "查找" raises OnFind and leaves the dialog
@@ -421,7 +381,7 @@ public:
     // data set's rows read from Rows, a clone in the same order).
     std::vector<int> SelectedPositions(const plat::Recordset &Rows) const;
 
-    // The features the frame holds, in registration order (features/ListFrameFeatures.cpp),
+    // The features the frame holds, in registration order (Base_ListFrameFeatures.cpp),
     // and the one of a class (nullptr for none): a feature without properties of the frame's
     // own is reached as Feature<TItsClass>().
     const QList<listframe::TListFrameFeature *> &Features() const;

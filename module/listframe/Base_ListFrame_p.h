@@ -1,19 +1,21 @@
 #pragma once
 // TBaseListFrame's insides: its components, the values of its published properties, its
 // working state (key fields, the selection, what the find dialog remembers) and the features
-// it holds. Included by the frame's own files and by its features, never by a window.
-// Everything runs on the user-interface thread.
+// it holds. Included by the frame's own files alone; features see the frame through its
+// published surface and TListFrameFeatureHost, which this class is. Everything runs on the
+// user-interface thread.
 //
 // Members that hold a component or a published property are named m_ and its name; the
 // frame's own working state, which windows never configure, is named F… (FSelects).
 
-#include "module/listframe/Base_ListFrame.h"
-
 #include "hostlibs/qxlib/TVariantList.h"
+#include "module/listframe/ListFrameEvents.h"
+#include "module/listframe/ListFrameFeature.h"
 #include "platform/data/StringList.h"
 #include "platform/data/Variant.h"
 #include "platform/ui/Event.h"
 
+#include <QColor>
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -21,21 +23,38 @@
 
 #include <memory>
 
+namespace plat {
+class Action;
+class ActionList;
+class DataSet;
+class DataSource;
+class DBGridEh;
+class ImageList;
+class MenuItem;
+class PopupMenu;
+class Recordset;
+} // namespace plat
+
 namespace duredoz {
 
+class TBaseListFrame;
+
 namespace listframe {
-class TListFrameFeature;
-enum class TDataChange;
+
+// The frame's features, children of the frame, in registration order
+// (Base_ListFrameFeatures.cpp).
+QList<TListFrameFeature *> MakeFeatures(TBaseListFrame &frame);
 } // namespace listframe
 
-class TBaseListFramePrivate {
+class TBaseListFramePrivate : public listframe::TListFrameFeatureHost {
 public:
     explicit TBaseListFramePrivate(TBaseListFrame *frame) : q(frame) {}
+    virtual ~TBaseListFramePrivate() = default;
 
     // --- Keys ---
-    QStringList keyFields() const { return FKeyFields->items(); }
+    QStringList keyFields() const override { return FKeyFields->items(); }
     // Locates Key by all key fields, texts without regard to case.
-    bool locateKey(plat::DataSet *DataSet, const plat::Variant &Key) const;
+    bool locateKey(plat::DataSet *DataSet, const plat::Variant &Key) const override;
     // The key of the record set's row at a view position, and one field of it.
     plat::Variant readKeyValueAt(const plat::Recordset &Recordset, int Position) const;
     static plat::Variant readKeyValueAt(const plat::Recordset &Recordset, int Position, const QString &Field);
@@ -43,22 +62,27 @@ public:
     // --- The selection ---
     // FSelects in the order selected, FSelected counting each key in it, so that "is it
     // selected" needs no scan; every key that enters or leaves it is told to the features.
-    bool isSelected(const plat::Variant &Key) const { return FSelects && FSelected.contains(Key); }
+    bool isSelected(const plat::Variant &Key) const override { return FSelects && FSelected.contains(Key); }
     void addSelected(const plat::Variant &Key);
     void clearSelected();
     // Selects Key, or takes its first place in the selection away.
     void toggleKey(const plat::Variant &Key);
 
     // --- Features ---
-    // Made with the frame in registration order (features/ListFrameFeatures.cpp).
-    void makeFeatures();
     template <class F>
-    F *feature() const { return q->Feature<F>(); }
+    F *feature() const
+    {
+        for (listframe::TListFrameFeature *f : FFeatures) {
+            if (auto *found = qobject_cast<F *>(f))
+                return found;
+        }
+        return nullptr;
+    }
     // The features' actions and items, hidden, made together at the first switching on of
     // any feature: the separator Nac_Sep3 after NacFind, then each feature's in turn.
-    void makeFeatureItems();
+    void makeFeatureItems() override;
     // The separator shows while any feature's item does.
-    void featureItemsChanged();
+    void featureItemsChanged() override;
     // What the frame tells its features, each in registration order.
     void tellDataChanged(listframe::TDataChange change);
     void tellKeySelected(const plat::Variant &Key, bool Selected);

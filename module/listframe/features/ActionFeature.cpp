@@ -1,6 +1,6 @@
 #include "module/listframe/features/ActionFeature.h"
 
-#include "module/listframe/features/ListFrameFeatureItems.h"
+#include "module/listframe/ListFrameFeatureItems.h"
 #include "platform/ui/Action.h"
 
 #include <utility>

@@ -3,7 +3,7 @@
 // back, printing): the action is made hidden with the features' items and shows while the
 // feature is on. Subclasses give what the action does and when it is enabled.
 
-#include "module/listframe/features/ListFrameFeature.h"
+#include "module/listframe/ListFrameFeature.h"
 
 #include <QString>
 

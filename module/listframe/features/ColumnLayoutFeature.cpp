@@ -1,6 +1,6 @@
 #include "module/listframe/features/ColumnLayoutFeature.h"
 
-#include "module/listframe/Base_ListFrame_p.h"
+#include "module/listframe/Base_ListFrame.h"
 #include "module/listframe/ListColumnLayout.h"
 #include "module/listframe/ListFrame_p.h"
 #include "platform/data/DataSet.h"
@@ -94,7 +94,7 @@ void TColumnLayoutFeature::applySort(const QString &field, bool descending, bool
         return; // a field this data does not have: nothing to sort by
     }
     if (!key.isNull())
-        insides().locateKey(ds, key); // the current record stays current, as after a title click
+        host().locateKey(ds, key); // the current record stays current, as after a title click
 }
 
 void TColumnLayoutFeature::execute(QObject *sender)

@@ -2,7 +2,7 @@
 // Moving columns: the operator drags titles to move columns (not the frozen ones, nor the
 // selection column, which stays first). Off by default; it has no action or menu item.
 
-#include "module/listframe/features/ListFrameFeature.h"
+#include "module/listframe/ListFrameFeature.h"
 
 namespace duredoz::listframe {
 

@@ -3,7 +3,7 @@
 #include "module/host/HostHelpers.h"
 #include "module/listframe/Base_ListFrame.h"
 #include "module/listframe/ListFrame_p.h"
-#include "module/listframe/features/ListFrameFeatureItems.h"
+#include "module/listframe/ListFrameFeatureItems.h"
 #include "module/listframe/features/PrintedList.h"
 #include "platform/data/DataSet.h"
 #include "platform/print/PdfFile.h"

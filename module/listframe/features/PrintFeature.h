@@ -8,7 +8,7 @@
 // rows and "第 x 页 共 y 页"; see platform/print. 缩放到页宽 is kept for the user under the
 // frame's layout key. Off by default.
 
-#include "module/listframe/features/ListFrameFeature.h"
+#include "module/listframe/ListFrameFeature.h"
 #include "platform/print/TablePrinter.h"
 
 #include <QStringList>

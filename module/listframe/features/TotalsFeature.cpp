@@ -1,6 +1,7 @@
 #include "module/listframe/features/TotalsFeature.h"
 
-#include "module/listframe/Base_ListFrame_p.h"
+#include "hostlibs/qxlib/TVariantList.h"
+#include "module/listframe/Base_ListFrame.h"
 #include "module/listframe/ListExport.h"
 #include "module/listframe/features/ListTotals_p.h"
 #include "platform/data/DataSet.h"
@@ -162,7 +163,7 @@ void TTotalsFeature::update()
     if (t.stale) {
         // The rows by key, for the selection's changes to come; none without key fields,
         // or when the data lacks one: then no row counts as selected.
-        const QStringList keyFields = insides().keyFields();
+        const QStringList keyFields = host().keyFields();
         const bool byKey = open && list.MultiSelect() && !list.LookField().isEmpty()
             && std::all_of(keyFields.begin(), keyFields.end(),
                            [&basis](const QString &f) { return basis.rows->fieldIndex(f) >= 0; });
@@ -170,7 +171,7 @@ void TTotalsFeature::update()
         t.sumAll(basis, [&list](const QString &field) { return list.CurrencyAmountPrefix(field); },
                  byKey ? &keyFields : nullptr,
                  anySelected ? std::function<bool(const plat::Variant &)>(
-                                   [this](const plat::Variant &k) { return insides().isSelected(k); })
+                                   [this](const plat::Variant &k) { return host().isSelected(k); })
                              : nullptr);
         t.stale = false;
     }

@@ -13,7 +13,7 @@
 // of the rows by key, so that a tick costs the same however much is selected. An export
 // gets totals rows of the rows it writes.
 
-#include "module/listframe/features/ListFrameFeature.h"
+#include "module/listframe/ListFrameFeature.h"
 
 #include <QList>
 #include <QPointer>

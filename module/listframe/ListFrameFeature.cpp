@@ -1,10 +1,8 @@
-#include "module/listframe/features/ListFrameFeature.h"
-
-#include "module/listframe/Base_ListFrame_p.h"
+#include "module/listframe/ListFrameFeature.h"
 
 namespace duredoz::listframe {
 
-TListFrameFeature::TListFrameFeature(TBaseListFrame &frame) : QObject(&frame), m_frame(frame) {}
+TListFrameFeature::TListFrameFeature(TBaseListFrame &frame) : m_frame(frame) {}
 
 void TListFrameFeature::makeItems(TListFrameFeatureItems &) {}
 
@@ -21,11 +19,5 @@ void TListFrameFeature::columnsChanged() {}
 void TListFrameFeature::keepSettings() {}
 
 void TListFrameFeature::exporting(TListSnapshot &, bool) {}
-
-TBaseListFramePrivate &TListFrameFeature::insides() const { return *m_frame.d; }
-
-void TListFrameFeature::needItems() { insides().makeFeatureItems(); }
-
-void TListFrameFeature::itemsChanged() { insides().featureItemsChanged(); }
 
 } // namespace duredoz::listframe

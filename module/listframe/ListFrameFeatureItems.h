@@ -8,19 +8,21 @@
 #include <QString>
 
 namespace plat {
+class ActionList;
 class MenuItem;
-}
+class PopupMenu;
+} // namespace plat
 
-namespace duredoz {
-
-class TBaseListFramePrivate;
-
-namespace listframe {
+namespace duredoz::listframe {
 
 // What a feature adds to the frame's action list and popup menu.
 class TListFrameFeatureItems {
 public:
-    explicit TListFrameFeatureItems(TBaseListFramePrivate &frame, int menuIndex) : m_frame(frame), m_at(menuIndex) {}
+    // Actions go to actions, items to menu from menuIndex on.
+    TListFrameFeatureItems(plat::ActionList *actions, plat::PopupMenu *menu, int menuIndex)
+        : m_actions(actions), m_menu(menu), m_at(menuIndex)
+    {
+    }
     // A hidden action in the frame's action list; its hint is its caption.
     plat::Action *addAction(const char *name, const QString &caption, int image, const plat::Action::Handler &onExecute,
                             const plat::Action::Handler &onUpdate);
@@ -28,9 +30,9 @@ public:
     plat::MenuItem *addItem(const char *name, plat::Action *action);
 
 private:
-    TBaseListFramePrivate &m_frame;
+    plat::ActionList *m_actions;
+    plat::PopupMenu *m_menu;
     int m_at;
 };
 
-} // namespace listframe
-} // namespace duredoz
+} // namespace duredoz::listframe

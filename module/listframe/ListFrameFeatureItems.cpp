@@ -1,6 +1,5 @@
-#include "module/listframe/features/ListFrameFeatureItems.h"
+#include "module/listframe/ListFrameFeatureItems.h"
 
-#include "module/listframe/Base_ListFrame_p.h"
 #include "platform/ui/Menu.h"
 
 namespace duredoz::listframe {
@@ -9,7 +8,7 @@ plat::Action *TListFrameFeatureItems::addAction(const char *name, const QString 
                                                 const plat::Action::Handler &onExecute,
                                                 const plat::Action::Handler &onUpdate)
 {
-    auto *a = new plat::Action(m_frame.m_ActionList1);
+    auto *a = new plat::Action(m_actions);
     a->setObjectName(QString::fromLatin1(name));
     a->setCaption(caption);
     a->setHint(caption);
@@ -22,10 +21,9 @@ plat::Action *TListFrameFeatureItems::addAction(const char *name, const QString 
 
 plat::MenuItem *TListFrameFeatureItems::addItem(const char *name, plat::Action *action)
 {
-    plat::PopupMenu *menu = m_frame.m_PopupMenu1;
-    auto *item = new plat::MenuItem(menu, action ? QString() : QStringLiteral("-"));
+    auto *item = new plat::MenuItem(m_menu, action ? QString() : QStringLiteral("-"));
     item->setObjectName(QString::fromLatin1(name));
-    menu->items()->insert(m_at++, item);
+    m_menu->items()->insert(m_at++, item);
     if (action)
         item->setAction(action);
     return item;
