@@ -3,6 +3,7 @@
 #include "platform/export/ExportWriter_p.h"
 
 #include "platform/data/DisplayFormat.h"
+#include "platform/export/ExportWriter.h" // needsDefusing
 
 #include <QIODevice>
 #include <QSaveFile>

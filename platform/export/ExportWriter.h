@@ -12,31 +12,17 @@
 // formula gets a leading apostrophe (see defusedText). Each row is written as it is read:
 // memory does not grow with the rows.
 
+#include "platform/export/ExportResult.h"
+
 #include <QString>
 #include <QStringView>
-
-#include <functional>
 
 namespace plat {
 
 class ExportTable;
 
-enum class ExportFormat { Xlsx, Csv };
-
 // By the file name's suffix: ".csv" gives CSV, anything else XLSX.
 ExportFormat exportFormatFor(const QString &fileName);
-
-// Told every few thousand rows how many were written of how many; false cancels.
-using ExportProgress = std::function<bool(int done, int total)>;
-
-struct ExportResult {
-    bool ok = false;
-    bool cancelled = false;
-    // For the operator, when neither ok nor cancelled: the file and the reason in Chinese
-    // ("无法写入文件 “…”：磁盘已满"), never the system's own text.
-    QString error;
-    int rows = 0; // rows written (the title row not counted)
-};
 
 // Writes the table to fileName. The file appears only when the export succeeded: it is
 // written beside it under another name first, and a cancelled or failed export leaves an

@@ -2,7 +2,7 @@
 // What the export's writers share; not part of the platform's interface.
 
 #include "platform/export/ExportTable.h"
-#include "platform/export/ExportWriter.h"
+#include "platform/export/ExportResult.h"
 
 #include <QDateTime>
 #include <QHash>

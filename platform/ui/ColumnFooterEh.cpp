@@ -1,6 +1,6 @@
 #include "platform/ui/DBGridEh.h"
 
-#include "platform/ui/DBGridFooter_p.h"
+#include "platform/ui/DBGridEh_p.h"
 
 namespace plat {
 

@@ -1,8 +1,7 @@
-#include "platform/ui/DBGridDelegate_p.h"
+#include "platform/ui/DBGridEh_p.h"
 
 #include "platform/data/DataSet.h"
 #include "platform/ui/Application.h"
-#include "platform/ui/DBGridFrozenView_p.h"
 #include "platform/ui/ImageList.h"
 
 #include <QHelpEvent>
@@ -13,6 +12,19 @@
 #include <optional>
 
 namespace plat {
+
+DBGridEh::Delegate::Delegate(DBGridEh *grid) : QStyledItemDelegate(grid), m_grid(grid) {}
+
+QSize DBGridEh::Delegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const
+{
+    return QSize(64, m_grid->defaultRowHeight());
+}
+
+// Read-only: no cell is ever edited in place.
+QWidget *DBGridEh::Delegate::createEditor(QWidget *, const QStyleOptionViewItem &, const QModelIndex &) const
+{
+    return nullptr;
+}
 
 void DBGridEh::Delegate::paint(QPainter *p, const QStyleOptionViewItem &opt, const QModelIndex &index) const
 {

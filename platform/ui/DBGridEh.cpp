@@ -1,17 +1,14 @@
 #include "platform/ui/DBGridEh.h"
 
-#include "platform/ui/DBGridDelegate_p.h"
-#include "platform/ui/DBGridDrawing_p.h"
-#include "platform/ui/DBGridFooter_p.h"
-#include "platform/ui/DBGridFrozenView_p.h"
-#include "platform/ui/DBGridHeaderMouse_p.h"
-#include "platform/ui/DBGridHeader_p.h"
-#include "platform/ui/DBGridIndicator_p.h"
-
 #include "platform/data/DataSet.h"
+#include "platform/ui/DBGridEh_p.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/Screen.h"
 
+#include <QContextMenuEvent>
+#include <QHelpEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QScrollBar>
 #include <QTimer>
 

@@ -417,7 +417,7 @@ private:
     friend class ColumnTitleEh;
     friend class ColumnFooterEh;
     friend class DBGridModel;
-    // The parts the grid is made of, each in its own files (DBGrid…_p.h).
+    // The parts the grid is made of (DBGridEh_p.h), each in a file of its own.
     class Header;      // the title row
     class HeaderMouse; // presses on the title rows and the indicator
     class Indicator;   // the row indicator

@@ -1,8 +1,8 @@
-#include "platform/ui/DBGridFooter_p.h"
+#include "platform/ui/DBGridEh_p.h"
 
-#include "platform/ui/DBGridDrawing_p.h"
-#include "platform/ui/DBGridFrozenView_p.h"
-#include "platform/ui/DBGridIndicator_p.h"
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QMouseEvent>
 
 #include <QHelpEvent>
 #include <QPainter>
@@ -10,6 +10,24 @@
 #include <QToolTip>
 
 namespace plat {
+
+DBGridEh::Footer::Footer(DBGridEh *grid) : QWidget(grid), m_grid(grid)
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    hide();
+}
+
+void DBGridEh::Footer::mousePressEvent(QMouseEvent *e)
+{
+    m_grid->setFocus(Qt::MouseFocusReason);
+    e->accept();
+}
+
+void DBGridEh::Footer::contextMenuEvent(QContextMenuEvent *e)
+{
+    QContextMenuEvent forwarded(e->reason(), m_grid->viewport()->mapFromGlobal(e->globalPos()), e->globalPos(), e->modifiers());
+    QApplication::sendEvent(m_grid->viewport(), &forwarded);
+}
 
 int DBGridEh::Footer::rowsHeight() const
 {

@@ -1,10 +1,25 @@
-#include "platform/ui/DBGridHeader_p.h"
+#include "platform/ui/DBGridEh_p.h"
 
-#include "platform/ui/DBGridDrawing_p.h"
-
+#include <QFontMetrics>
 #include <QPainter>
 
 namespace plat {
+
+DBGridEh::Header::Header(DBGridEh *grid, QWidget *parent) : QHeaderView(Qt::Horizontal, parent), m_grid(grid)
+{
+    setSectionsClickable(false);
+    setSectionsMovable(false);
+    setHighlightSections(false);
+    setDefaultAlignment(Qt::AlignCenter);
+    setMinimumSectionSize(4);
+}
+
+QSize DBGridEh::Header::sizeHint() const
+{
+    QSize s = QHeaderView::sizeHint();
+    s.setHeight(QFontMetrics(m_grid->m_titleFont).height() + 6);
+    return s;
+}
 
 void DBGridEh::Header::paintSection(QPainter *p, const QRect &rect, int logical) const
 {

@@ -1,7 +1,4 @@
-#include "platform/ui/DBGridHeaderMouse_p.h"
-
-#include "platform/ui/DBGridHeader_p.h"
-#include "platform/ui/DBGridIndicator_p.h"
+#include "platform/ui/DBGridEh_p.h"
 
 #include <QApplication>
 #include <QHeaderView>
