@@ -4,15 +4,15 @@
 // as their captions, the rows in the data set's current sort and filter (or the chosen
 // ones among them). A column that shows amounts of several currencies as one text becomes
 // a number column per currency. The writers and what they make of each kind of value are
-// the platform's (platform/export/ExportWriter.h); this is what the grid gives them, under
+// the platform's (platform/sheets/ExportWriter.h); this is what the grid gives them, under
 // the names the list frame and its windows use.
 //
 // Rows are read from a read-only clone of the data set's record set, so the grid's current
 // record never moves and a reload meanwhile does not disturb the export, and each row is
 // written as it is read: memory does not grow with the rows.
 
-#include "platform/export/ExportTable.h"
-#include "platform/export/ExportWriter.h"
+#include "platform/sheets/ExportTable.h"
+#include "platform/sheets/ExportWriter.h"
 
 #include <QList>
 #include <QString>

@@ -2,7 +2,7 @@
 // "导出…" (acExport, NacExport, also for a window's tool bar): the list as shown to XLSX or
 // CSV. Asks whether to export only the selected rows (multi-selection with a selection), for
 // the file, then writes it with a progress bar that can cancel; the outcome in a message.
-// Off by default. The snapshot of the grid is ListExport.h's, the writers platform/export's;
+// Off by default. The snapshot of the grid is ListExport.h's, the writers platform/sheets';
 // the other features may add to an export (the totals rows) through
 // TListFrameFeature::exporting.
 

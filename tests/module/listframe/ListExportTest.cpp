@@ -4,7 +4,7 @@
 #include "XlsxReadBack.h"
 
 #include "module/listframe/ListExport.h"
-#include "platform/export/ExportWriter_p.h"
+#include "platform/sheets/ExportWriter_p.h"
 #include "platform/data/StringList.h"
 
 #include <QDir>

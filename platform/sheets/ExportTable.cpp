@@ -1,4 +1,4 @@
-#include "platform/export/ExportTable.h"
+#include "platform/sheets/ExportTable.h"
 
 #include <limits>
 

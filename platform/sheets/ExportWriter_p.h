@@ -1,8 +1,8 @@
 #pragma once
 // What the export's writers share; not part of the platform's interface.
 
-#include "platform/export/ExportTable.h"
-#include "platform/export/ExportResult.h"
+#include "platform/sheets/ExportTable.h"
+#include "platform/sheets/ExportResult.h"
 
 #include <QDateTime>
 #include <QHash>

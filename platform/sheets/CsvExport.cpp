@@ -1,9 +1,9 @@
 // The CSV writer: a plain table in UTF-8 through a QSaveFile, so that the file appears
 // whole or not at all.
-#include "platform/export/ExportWriter_p.h"
+#include "platform/sheets/ExportWriter_p.h"
 
 #include "platform/data/DisplayFormat.h"
-#include "platform/export/ExportWriter.h" // needsDefusing
+#include "platform/sheets/ExportWriter.h" // needsDefusing
 
 #include <QIODevice>
 #include <QSaveFile>

@@ -12,7 +12,7 @@
 // formula gets a leading apostrophe (see defusedText). Each row is written as it is read:
 // memory does not grow with the rows.
 
-#include "platform/export/ExportResult.h"
+#include "platform/sheets/ExportResult.h"
 
 #include <QString>
 #include <QStringView>

@@ -1,6 +1,6 @@
 // The platform's display formats as Excel's number formats: the number sections with their
 // placeholders, grouping and literals, the date letters as Excel names them.
-#include "platform/export/ExportWriter_p.h"
+#include "platform/sheets/ExportWriter_p.h"
 
 #include "platform/data/DisplayFormat.h"
 

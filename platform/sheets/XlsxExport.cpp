@@ -2,7 +2,7 @@
 // to the sheet's zip entry as they are read, a megabyte at a time, so memory does not grow
 // with the rows; texts are inline strings for the same reason. Deflated at zlib's fastest
 // level: at its default level the compression alone took longer than writing the XML.
-#include "platform/export/ExportWriter_p.h"
+#include "platform/sheets/ExportWriter_p.h"
 
 #include "platform/data/DisplayFormat.h"
 
@@ -229,9 +229,9 @@ private:
     QString m_error;
 };
 
-class XlsxWriter {
+class WorkbookExport {
 public:
-    XlsxWriter(const ExportTable &table, const QString &path, const QString &sheetName, bool zip64)
+    WorkbookExport(const ExportTable &table, const QString &path, const QString &sheetName, bool zip64)
         : m_table(table), m_zip(path, zip64), m_sheetName(sheetName)
     {
         for (const ExportTable::Column &c : table.columns()) {
@@ -643,12 +643,12 @@ ExportResult writeXlsx(const ExportTable &table, const QString &path, const Expo
                         const QString &sheetName)
 {
     {
-        XlsxWriter writer(table, path, sheetName, false);
+        WorkbookExport writer(table, path, sheetName, false);
         ExportResult r = writer.write(progress);
         if (!writer.needsZip64())
             return r;
     }
-    return XlsxWriter(table, path, sheetName, true).write(progress);
+    return WorkbookExport(table, path, sheetName, true).write(progress);
 }
 
 } // namespace plat::exportparts

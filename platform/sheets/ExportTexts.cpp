@@ -1,6 +1,6 @@
 // The texts the writers put in cells and messages: UTF-8, plain decimals, and why a file
 // could not be written.
-#include "platform/export/ExportWriter_p.h"
+#include "platform/sheets/ExportWriter_p.h"
 
 #include <QDir>
 

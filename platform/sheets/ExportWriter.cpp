@@ -1,8 +1,8 @@
 // Writing either format: XLSX under a temporary name beside the target, renamed when done;
 // CSV through a QSaveFile.
-#include "platform/export/ExportWriter.h"
+#include "platform/sheets/ExportWriter.h"
 
-#include "platform/export/ExportWriter_p.h"
+#include "platform/sheets/ExportWriter_p.h"
 
 #include <QDir>
 #include <QFile>
