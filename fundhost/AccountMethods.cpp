@@ -1,8 +1,9 @@
 // The account-set methods: the tree of account sets and portfolios, and the sets that
 // may receive a transfer.
 
+#include "fundhost/AccountMethods.h"
+
 #include "fundhost/Answers.h"
-#include "fundhost/FundServices.h"
 #include "fundhost/OperatorText.h"
 #include "fundhost/ParamText.h"
 
@@ -12,12 +13,12 @@ namespace fundhost {
 
 // --- "Account_List_User1" ----------------------------------------------------------------
 
-FundServices::Answer FundServices::accountListUser(const QString &param)
+ServiceAnswer AccountMethods::accountListUser(const QString &param)
 {
     const ParamText p(param);
     const int fundId = p.accountSetId("FundID");
     if (fundId != 0)
-        usableAccountSet(fundId, QStringLiteral("账套"));
+        m_session.usableAccountSet(fundId, QStringLiteral("账套"));
 
     // One statement at a time: a server connection streams a single result set.
     struct Set {
@@ -27,17 +28,17 @@ FundServices::Answer FundServices::accountListUser(const QString &param)
     };
     std::vector<Set> sets;
     {
-        QSqlQuery q = m_db->prepare(QStringLiteral(
+        QSqlQuery q = m_db.prepare(QStringLiteral(
             "SELECT a.l_id, a.vc_name, a.l_kind FROM account_sets a JOIN user_account_sets u ON u.l_fund = a.l_id"
             " WHERE u.l_user = ? AND (? = 0 OR a.l_id = ?) ORDER BY a.l_id"));
-        Database::exec(q, {m_userId, fundId, fundId});
+        Database::exec(q, {m_session.userId(), fundId, fundId});
         while (q.next())
             sets.push_back({q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toInt()});
     }
-    QSqlQuery combis = m_db->prepare(QStringLiteral(
+    QSqlQuery combis = m_db.prepare(QStringLiteral(
         "SELECT p.l_fund, p.vc_code, p.vc_name FROM portfolios p JOIN user_account_sets u ON u.l_fund = p.l_fund"
         " WHERE u.l_user = ? AND (? = 0 OR p.l_fund = ?) ORDER BY p.l_fund, p.vc_code"));
-    Database::exec(combis, {m_userId, fundId, fundId});
+    Database::exec(combis, {m_session.userId(), fundId, fundId});
 
     // Account sets are type 1 (fund) or 2 (management); portfolios type 3 under their set.
     plat::RowsetXmlWriter w({field("VC_CODE", plat::FieldType::Text, 40, false),
@@ -60,18 +61,18 @@ FundServices::Answer FundServices::accountListUser(const QString &param)
 
 // --- "Get_HrZtList1" ---------------------------------------------------------------------
 
-FundServices::Answer FundServices::receivingAccountSets(const QString &param)
+ServiceAnswer AccountMethods::receivingAccountSets(const QString &param)
 {
     const ParamText p(param);
     const int fundId = p.accountSetId("FundID");
     if (fundId == 0)
         throw ServiceError(QStringLiteral("请指定划出账套"));
-    usableAccountSet(fundId, QStringLiteral("划出账套"));
+    m_session.usableAccountSet(fundId, QStringLiteral("划出账套"));
 
-    QSqlQuery q = m_db->prepare(QStringLiteral(
+    QSqlQuery q = m_db.prepare(QStringLiteral(
         "SELECT a.l_id, a.vc_name FROM account_sets a JOIN user_account_sets u ON u.l_fund = a.l_id"
         " WHERE u.l_user = ? AND a.l_id <> ? ORDER BY a.l_id"));
-    Database::exec(q, {m_userId, fundId});
+    Database::exec(q, {m_session.userId(), fundId});
     plat::RowsetXmlWriter w({field("L_ID", plat::FieldType::Int32, -1, false),
                              field("VC_NAME", plat::FieldType::Text, 100)});
     while (q.next())

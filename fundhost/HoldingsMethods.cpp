@@ -1,7 +1,8 @@
 // Generating and listing a portfolio's holdings of a day.
 
+#include "fundhost/HoldingsMethods.h"
+
 #include "fundhost/Answers.h"
-#include "fundhost/FundServices.h"
 #include "fundhost/OperatorText.h"
 #include "fundhost/ParamText.h"
 
@@ -23,26 +24,26 @@ const QString kGenerated = QStringLiteral(
 
 } // namespace
 
-FundServices::Answer FundServices::generateHoldings(const QString &param)
+ServiceAnswer HoldingsMethods::generateHoldings(const QString &param)
 {
     const ParamText p(param);
     const int fundId = p.accountSetId("FundID");
     const QString code = p.portfolioCode("CombiID");
     const qint64 day = p.dayNumber("ywrq");
-    const AccountSet set = usableAccountSet(fundId, QStringLiteral("账套"));
+    const AccountSet set = m_session.usableAccountSet(fundId, QStringLiteral("账套"));
 
     // Read-only books are not written: a day is listed as generated while that still is
     // what the ledger holds.
     std::optional<WriteTransaction> tx;
-    if (!m_db->isReadOnly())
-        tx.emplace(*m_db);
-    const Portfolio combi = requirePortfolio(set, code);
+    if (!m_db.isReadOnly())
+        tx.emplace(m_db);
+    const Portfolio combi = m_session.requirePortfolio(set, code);
     if (tx)
-        lockPortfolios(combi.id, combi.id);
+        m_session.lockPortfolios(combi.id, combi.id);
 
     // Lines already transferred stay as they were booked: the day is listed as it is, the
     // transferred lines flagged, instead of being generated again.
-    QSqlQuery done = m_db->prepare(QStringLiteral(
+    QSqlQuery done = m_db.prepare(QStringLiteral(
         "SELECT COUNT(*), COALESCE(SUM(CASE WHEN c_finish = '1' THEN 1 ELSE 0 END), 0) FROM holdings"
         " WHERE l_combi = ? AND l_date = ?"));
     Database::exec(done, {combi.id, day});
@@ -57,11 +58,11 @@ FundServices::Answer FundServices::generateHoldings(const QString &param)
     if (!tx)
         return generatedAsTheyAre(combi, day, lines);
 
-    QSqlQuery del = m_db->prepare(QStringLiteral(
+    QSqlQuery del = m_db.prepare(QStringLiteral(
         "DELETE FROM holdings WHERE l_combi = ? AND l_date = ? AND c_finish = '0'"));
     Database::exec(del, {combi.id, day});
 
-    QSqlQuery ins = m_db->prepare(QStringLiteral(
+    QSqlQuery ins = m_db.prepare(QStringLiteral(
         "INSERT INTO holdings (l_combi, l_date, l_security, en_quantity, en_cost, en_interest, en_int_adjust,"
         " en_fv_change, c_finish) SELECT ?, ?, g.l_security, g.en_quantity, g.en_cost, g.en_interest, g.en_int_adjust,"
         " g.en_fv_change, '0' FROM (%1) g ORDER BY g.l_security")
@@ -72,7 +73,7 @@ FundServices::Answer FundServices::generateHoldings(const QString &param)
     return {{}, QStringLiteral("已生成组合“%1”%2 的 %3 条持仓").arg(combi.code, dayText(day)).arg(n)};
 }
 
-FundServices::Answer FundServices::generatedAsTheyAre(const Portfolio &combi, qint64 day, qint64 lines)
+ServiceAnswer HoldingsMethods::generatedAsTheyAre(const Portfolio &combi, qint64 day, qint64 lines)
 {
     const QString cannot = QStringLiteral("账簿为只读，不能生成组合“%1”%2 的持仓").arg(combi.code, dayText(day));
     if (lines == 0)
@@ -80,7 +81,7 @@ FundServices::Answer FundServices::generatedAsTheyAre(const Portfolio &combi, qi
     // Each way: a generated line the ledger no longer holds, a position without its line.
     const QString stored = QStringLiteral("SELECT l_security, en_quantity, en_cost, en_interest, en_int_adjust, en_fv_change"
                                           " FROM holdings WHERE l_combi = ? AND l_date = ?");
-    QSqlQuery q = m_db->prepare(QStringLiteral("SELECT (SELECT COUNT(*) FROM (%1 EXCEPT %2) a),"
+    QSqlQuery q = m_db.prepare(QStringLiteral("SELECT (SELECT COUNT(*) FROM (%1 EXCEPT %2) a),"
                                                " (SELECT COUNT(*) FROM (%2 EXCEPT %1) b)")
                                     .arg(kGenerated, stored));
     Database::exec(q, {combi.id, day, combi.id, day, combi.id, day, combi.id, day});
@@ -94,17 +95,17 @@ FundServices::Answer FundServices::generatedAsTheyAre(const Portfolio &combi, qi
 
 // --- "CombiCC_List" ----------------------------------------------------------------------
 
-FundServices::Answer FundServices::listHoldings(const QString &param)
+ServiceAnswer HoldingsMethods::listHoldings(const QString &param)
 {
     const ParamText p(param);
     const int fundId = p.accountSetId("FundID");
     const QString code = p.portfolioCode("CombiID");
     const qint64 day = p.dateText("YWRQ");
-    const AccountSet set = usableAccountSet(fundId, QStringLiteral("账套"));
-    const Portfolio combi = requirePortfolio(set, code);
+    const AccountSet set = m_session.usableAccountSet(fundId, QStringLiteral("账套"));
+    const Portfolio combi = m_session.requirePortfolio(set, code);
 
     // The index on (portfolio, day, security) gives the rows in generation order unsorted.
-    QSqlQuery q = m_db->prepare(QStringLiteral(
+    QSqlQuery q = m_db.prepare(QStringLiteral(
         "SELECT h.l_id, s.vc_code, s.vc_name, s.l_sclb, s.l_tzlx, h.en_cost, h.en_quantity, s.vc_sx,"
         " h.en_interest, h.en_int_adjust, h.en_fv_change, s.vc_jsbz, h.c_finish"
         " FROM holdings h JOIN securities s ON s.l_id = h.l_security"

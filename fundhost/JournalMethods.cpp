@@ -1,16 +1,18 @@
-// The transfer journal: listing the entries and their lines, and the second person's check
-// ("CombiZC_List", "CombiZC_Lines", "CombiZC_Verify", "CombiZC_UnVerify"). The reversal
-// is Reversal.cpp.
+// The transfer journal: listing the entries, their lines and their history, and the second
+// person's check ("CombiZC_List", "CombiZC_Lines", "CombiZC_Events", "CombiZC_Verify",
+// "CombiZC_UnVerify"). The reversal is ReversalMethod.cpp.
 //
 // An entry is made ('0'), verified ('1') by a user other than its maker, or reversed ('2').
 // The listing's 状态 (L_XGBZ) gives 1 for a made entry and 3 for a reversed one, neither of
 // which a second person has checked, and 0 for a verified one.
 
+#include "fundhost/JournalMethods.h"
+
 #include "fundhost/Answers.h"
-#include "fundhost/FundServices.h"
 #include "fundhost/JournalEvents.h"
 #include "fundhost/OperatorText.h"
 #include "fundhost/ParamText.h"
+#include "fundhost/ServiceMethods.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -27,12 +29,6 @@ plat::Variant timeValue(const QVariant &text)
         return plat::Variant::null();
     const QDateTime t = QDateTime::fromString(text.toString(), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     return t.isValid() ? plat::Variant::dateTime(t) : plat::Variant(text.toString());
-}
-
-QChar stateOf(const QVariant &v)
-{
-    const QString s = v.toString();
-    return s.isEmpty() ? QChar(u'0') : s.at(0);
 }
 
 plat::Variant textOrNull(const QVariant &v)
@@ -64,69 +60,9 @@ const QString kAllLines = QStringLiteral(
 
 } // namespace
 
-QString FundServices::journalTime() const
-{
-    return m_db->serverNow().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-}
-
-void FundServices::requireReadableEntry(qint64 id)
-{
-    // Whoever may use one of its account sets may read an entry.
-    QSqlQuery seen = m_db->prepare(QStringLiteral(
-        "SELECT (SELECT COUNT(*) FROM user_account_sets u WHERE u.l_user = ? AND u.l_fund IN (t.l_fund_from, t.l_fund_to))"
-        " FROM transfers t WHERE t.l_id = ?"));
-    Database::exec(seen, {m_userId, id});
-    if (!seen.next())
-        throw ServiceError(QStringLiteral("调出 %1 不存在").arg(id));
-    if (seen.value(0).toInt() == 0)
-        throw ServiceError(QStringLiteral("用户“%1”无权查看调出 %2").arg(m_userName).arg(id));
-}
-
-QString FundServices::reasonOf(const QString &param)
-{
-    const QString reason = ParamText(param).text("Reason").value_or(QString()).trimmed();
-    if (reason.size() > 500)
-        throw ServiceError(QStringLiteral("原因过长（%1 个字符），最多 500 个字符").arg(reason.size()));
-    return reason;
-}
-
-FundServices::JournalEntry FundServices::journalEntry(const QString &param, bool forUpdate)
-{
-    const ParamText p(param);
-    const qint64 id = p.integer("TransferID");
-    QSqlQuery q = m_db->prepare(QStringLiteral(
-        "SELECT t.l_id, t.l_user, um.vc_name, uv.vc_name, t.c_state, t.l_fund_from, t.l_fund_to, t.l_combi_from,"
-        " t.l_combi_to, c.vc_code, t.l_date FROM transfers t JOIN users um ON um.l_id = t.l_user"
-        " LEFT JOIN users uv ON uv.l_id = t.l_verifier JOIN portfolios c ON c.l_id = t.l_combi_from WHERE t.l_id = ?"));
-    Database::exec(q, {id});
-    if (!q.next())
-        throw ServiceError(QStringLiteral("调出 %1 不存在").arg(id));
-    JournalEntry e;
-    e.id = q.value(0).toLongLong();
-    e.maker = q.value(1).toLongLong();
-    e.makerName = q.value(2).toString();
-    e.verifierName = q.value(3).toString();
-    e.state = stateOf(q.value(4));
-    const int fromId = q.value(5).toInt(), toId = q.value(6).toInt();
-    e.giving = q.value(7).toLongLong();
-    e.receiving = q.value(8).toLongLong();
-    e.combiCode = q.value(9).toString();
-    e.day = q.value(10).toLongLong();
-    q.finish();
-    // Checking an entry answers for both of its books.
-    e.from = usableAccountSet(fromId, QStringLiteral("划出账套"));
-    e.to = usableAccountSet(toId, QStringLiteral("划入账套"));
-    if (forUpdate) {
-        // The portfolios first, in the order every writer takes them, then the entry.
-        lockPortfolios(e.giving, e.receiving);
-        m_db->lockRows(QStringLiteral("SELECT l_id FROM transfers WHERE l_id = ? FOR UPDATE"), {e.id});
-    }
-    return e;
-}
-
 // --- "CombiZC_List" ----------------------------------------------------------------------
 
-FundServices::Answer FundServices::listTransfers(const QString &param)
+ServiceAnswer JournalMethods::listTransfers(const QString &param)
 {
     const ParamText p(param);
     const int fundId = p.accountSetId("FundID");
@@ -135,7 +71,7 @@ FundServices::Answer FundServices::listTransfers(const QString &param)
     if (begin > end)
         throw ServiceError(QStringLiteral("业务日期范围无效：起始日期 %1 晚于截止日期 %2").arg(dayText(begin), dayText(end)));
     if (fundId != 0)
-        usableAccountSet(fundId, QStringLiteral("账套"));
+        m_session.usableAccountSet(fundId, QStringLiteral("账套"));
 
     // The entries the user sees: those touching one of the user's account sets (and the
     // chosen one, when one is chosen).
@@ -143,7 +79,7 @@ FundServices::Answer FundServices::listTransfers(const QString &param)
         "t.l_date BETWEEN ? AND ? AND (? = 0 OR t.l_fund_from = ? OR t.l_fund_to = ?)"
         " AND EXISTS (SELECT 1 FROM user_account_sets u WHERE u.l_user = ?"
         " AND u.l_fund IN (t.l_fund_from, t.l_fund_to))");
-    const auto bind = [&](QSqlQuery &q) { Database::exec(q, {begin, end, fundId, fundId, fundId, m_userId}); };
+    const auto bind = [&](QSqlQuery &q) { Database::exec(q, {begin, end, fundId, fundId, fundId, m_session.userId()}); };
 
     // One statement at a time: a server connection streams a single result set.
     QHash<qint64, QList<QPair<QString, qint64>>> totals;
@@ -151,7 +87,7 @@ FundServices::Answer FundServices::listTransfers(const QString &param)
         // The listed entries first (by day), then their lines: what is asked, not every line
         // ever booked. A live entry's lines are in transfer_lines, a reversed one's apart.
         for (const char *lines : {"transfer_lines", "reversed_lines"}) {
-            QSqlQuery q = m_db->prepare(QStringLiteral(
+            QSqlQuery q = m_db.prepare(QStringLiteral(
                 "SELECT t.l_id, s.vc_jsbz, CAST(SUM(l.en_value) AS TEXT) FROM transfers t"
                 " JOIN %1 l ON l.l_transfer = t.l_id JOIN securities s ON s.l_id = l.l_security"
                 " WHERE %2 GROUP BY t.l_id, s.vc_jsbz")
@@ -162,7 +98,7 @@ FundServices::Answer FundServices::listTransfers(const QString &param)
         }
     }
 
-    QSqlQuery q = m_db->prepare(QStringLiteral(
+    QSqlQuery q = m_db.prepare(QStringLiteral(
         "SELECT t.l_id, t.c_state, t.l_date, t.l_fund_from, af.vc_name, t.l_fund_to, ar.vc_name, c.vc_code, c.vc_name,"
         " t.l_price_mode, t.l_lines, t.en_value, um.vc_code, t.d_time, uv.vc_code, t.d_verify, uu.vc_code, t.d_undo"
         " FROM transfers t JOIN account_sets af ON af.l_id = t.l_fund_from JOIN account_sets ar ON ar.l_id = t.l_fund_to"
@@ -210,7 +146,7 @@ FundServices::Answer FundServices::listTransfers(const QString &param)
     QList<plat::Variant> row;
     while (q.next()) {
         const qint64 id = q.value(0).toLongLong();
-        const QChar state = stateOf(q.value(1));
+        const QChar state = entryState(q.value(1));
         row = {
             plat::Variant(id),
             plat::Variant(statusCode(state)),
@@ -245,13 +181,13 @@ FundServices::Answer FundServices::listTransfers(const QString &param)
 
 // --- "CombiZC_Lines" ---------------------------------------------------------------------
 
-FundServices::Answer FundServices::transferLines(const QString &param)
+ServiceAnswer JournalMethods::transferLines(const QString &param)
 {
     const ParamText p(param);
     const qint64 id = p.integer("TransferID");
-    requireReadableEntry(id);
+    m_entries.requireReadable(id);
 
-    QSqlQuery q = m_db->prepare(QStringLiteral(
+    QSqlQuery q = m_db.prepare(QStringLiteral(
         "SELECT l.l_holding, s.vc_code, s.vc_name, s.l_sclb, s.l_tzlx, l.en_quantity, l.en_cost, l.en_interest,"
         " l.en_int_adjust, l.en_fv_change, l.en_value, s.vc_jsbz FROM %1 l JOIN securities s ON s.l_id = l.l_security"
         " WHERE l.l_transfer = ? ORDER BY s.vc_code, l.l_holding")
@@ -294,47 +230,110 @@ FundServices::Answer FundServices::transferLines(const QString &param)
 
 // --- "CombiZC_Verify", "CombiZC_UnVerify" ------------------------------------------------
 
-FundServices::Answer FundServices::verifyTransfer(const QString &param)
+ServiceAnswer JournalMethods::verifyTransfer(const QString &param)
 {
-    WriteTransaction tx(*m_db);
-    const JournalEntry e = journalEntry(param, true);
+    WriteTransaction tx(m_db);
+    const JournalEntry e = m_entries.entry(param, true);
     if (e.state == u'1')
         throw ServiceError(QStringLiteral("调出 %1 已由%2复核").arg(e.id).arg(e.verifierName));
     if (e.state == u'2')
         throw ServiceError(QStringLiteral("调出 %1 已撤销，不能复核").arg(e.id));
-    if (e.maker == m_userId)
-        throw ServiceError(QStringLiteral("调出 %1 由您本人（%2）调出，须由另一位用户复核").arg(e.id).arg(m_userName));
-    QSqlQuery u = m_db->prepare(QStringLiteral(
+    if (e.maker == m_session.userId())
+        throw ServiceError(QStringLiteral("调出 %1 由您本人（%2）调出，须由另一位用户复核").arg(e.id).arg(m_session.userName()));
+    QSqlQuery u = m_db.prepare(QStringLiteral(
         "UPDATE transfers SET c_state = '1', l_verifier = ?, d_verify = ? WHERE l_id = ? AND c_state = '0'"));
-    Database::exec(u, {m_userId, journalTime(), e.id});
+    Database::exec(u, {m_session.userId(), m_entries.now(), e.id});
     if (u.numRowsAffected() != 1)
         throw ServiceError(QStringLiteral("调出 %1 已被其他操作修改，请刷新后重试").arg(e.id));
-    journal::appendEvent(*m_db, {e.id, QStringLiteral("CombiZC_Verify"), journal::kMade, journal::kVerified, m_userId, {}});
+    journal::appendEvent(m_db, {e.id, QStringLiteral("CombiZC_Verify"), journal::kMade, journal::kVerified, m_session.userId(), {}});
     tx.commit();
     return {{}, QStringLiteral("已复核调出 %1").arg(e.id)};
 }
 
-FundServices::Answer FundServices::unVerifyTransfer(const QString &param)
+ServiceAnswer JournalMethods::unVerifyTransfer(const QString &param)
 {
-    const QString reason = reasonOf(param);
-    WriteTransaction tx(*m_db);
-    const JournalEntry e = journalEntry(param, true);
+    const QString reason = JournalEntries::reasonOf(param);
+    WriteTransaction tx(m_db);
+    const JournalEntry e = m_entries.entry(param, true);
     if (e.state == u'0')
         throw ServiceError(QStringLiteral("调出 %1 尚未复核").arg(e.id));
     if (e.state == u'2')
         throw ServiceError(QStringLiteral("调出 %1 已撤销").arg(e.id));
     // The maker could otherwise withdraw the second person's check and reverse alone.
-    if (e.maker == m_userId)
-        throw ServiceError(QStringLiteral("调出 %1 由您本人（%2）调出，不能取消其复核").arg(e.id).arg(m_userName));
+    if (e.maker == m_session.userId())
+        throw ServiceError(QStringLiteral("调出 %1 由您本人（%2）调出，不能取消其复核").arg(e.id).arg(m_session.userName()));
     // The entry reads unverified again; its history keeps who verified it and when.
-    QSqlQuery u = m_db->prepare(QStringLiteral(
+    QSqlQuery u = m_db.prepare(QStringLiteral(
         "UPDATE transfers SET c_state = '0', l_verifier = NULL, d_verify = NULL WHERE l_id = ? AND c_state = '1'"));
     Database::exec(u, {e.id});
     if (u.numRowsAffected() != 1)
         throw ServiceError(QStringLiteral("调出 %1 已被其他操作修改，请刷新后重试").arg(e.id));
-    journal::appendEvent(*m_db, {e.id, QStringLiteral("CombiZC_UnVerify"), journal::kVerified, journal::kMade, m_userId, reason});
+    journal::appendEvent(m_db, {e.id, QStringLiteral("CombiZC_UnVerify"), journal::kVerified, journal::kMade, m_session.userId(), reason});
     tx.commit();
     return {{}, QStringLiteral("已取消调出 %1 的复核").arg(e.id)};
+}
+
+namespace {
+
+// What the history calls the change a method made.
+QString actionCaption(const QString &method)
+{
+    const ServiceMethod *m = findServiceMethod(method);
+    return m && m->action ? QString::fromUtf8(m->action) : method;
+}
+
+plat::Variant eventTime(const QString &text)
+{
+    QDateTime t = QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+    if (!t.isValid())
+        t = QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    return t.isValid() ? plat::Variant::dateTime(t) : plat::Variant(text);
+}
+
+} // namespace
+
+// --- "CombiZC_Events" --------------------------------------------------------------------
+
+ServiceAnswer JournalMethods::transferEvents(const QString &param)
+{
+    const ParamText p(param);
+    const qint64 id = p.integer("TransferID");
+    m_entries.requireReadable(id);
+
+    QSqlQuery q = m_db.prepare(QStringLiteral(
+        "SELECT e.l_id, e.d_time, u.vc_code, u.vc_name, e.vc_method, e.vc_from, e.vc_to, e.vc_reason"
+        " FROM journal_events e JOIN users u ON u.l_id = e.l_user WHERE e.l_transfer = ? ORDER BY e.l_id"));
+    Database::exec(q, {id});
+    using plat::FieldType;
+    plat::RowsetXmlWriter w({
+        field("l_id", FieldType::Int64, -1, false),
+        field("l_transfer", FieldType::Int64, -1, false),
+        field("d_time", FieldType::DateTime),
+        field("VC_USER", FieldType::Text, 40),
+        field("vc_user_name", FieldType::Text, 60),
+        field("vc_method", FieldType::Text, 40),
+        field("vc_action", FieldType::Text, 20),
+        field("vc_from", FieldType::Text, 10),
+        field("vc_to", FieldType::Text, 10),
+        field("vc_reason", FieldType::Text, 500),
+    });
+    while (q.next()) {
+        const QString from = q.value(5).toString();
+        const plat::Variant row[10] = {
+            plat::Variant(q.value(0).toLongLong()),
+            plat::Variant(id),
+            eventTime(q.value(1).toString()),
+            plat::Variant(q.value(2).toString()),
+            plat::Variant(q.value(3).toString()),
+            plat::Variant(q.value(4).toString()),
+            plat::Variant(actionCaption(q.value(4).toString())),
+            q.value(5).isNull() ? plat::Variant::null() : plat::Variant(journal::stateCaption(from)),
+            plat::Variant(journal::stateCaption(q.value(6).toString())),
+            q.value(7).isNull() ? plat::Variant::null() : plat::Variant(q.value(7).toString()),
+        };
+        w.addRow(row, 10);
+    }
+    return {w.finish(), {}};
 }
 
 } // namespace fundhost

@@ -72,7 +72,7 @@ QList<Migration> commonMigrations()
          }},
         {3,
          {
-             // The journal's checks (JournalMethods.cpp, Reversal.cpp): c_state '0' made,
+             // The journal's checks (JournalMethods.cpp, ReversalMethod.cpp): c_state '0' made,
              // '1' verified by l_verifier, '2' reversed by l_undoer; times as d_time.
              QStringLiteral("ALTER TABLE transfers ADD COLUMN c_state CHAR(1) NOT NULL DEFAULT '0'"
                             " CHECK (c_state IN ('0', '1', '2'))"),

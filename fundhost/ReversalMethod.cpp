@@ -13,7 +13,8 @@
 // Unbooking this entry would leave such an entry with lines, or later movements, that no
 // sequence of the remaining transfers gives; the reversal is then refused, naming it.
 
-#include "fundhost/FundServices.h"
+#include "fundhost/ReversalMethod.h"
+
 #include "fundhost/JournalEvents.h"
 #include "fundhost/Ledger.h"
 #include "fundhost/OperatorText.h"
@@ -76,26 +77,26 @@ QString securitiesText(const QStringList &names)
 
 } // namespace
 
-FundServices::Answer FundServices::undoTransfer(const QString &param)
+ServiceAnswer ReversalMethod::undoTransfer(const QString &param)
 {
-    const QString reason = reasonOf(param);
-    WriteTransaction tx(*m_db);
-    const JournalEntry e = journalEntry(param, true);
+    const QString reason = JournalEntries::reasonOf(param);
+    WriteTransaction tx(m_db);
+    const JournalEntry e = m_entries.entry(param, true);
     if (e.state == u'1')
         throw ServiceError(QStringLiteral("调出 %1 已由%2复核，不能撤销；请先取消复核").arg(e.id).arg(e.verifierName));
     if (e.state == u'2')
         throw ServiceError(QStringLiteral("调出 %1 已撤销").arg(e.id));
 
-    QSqlQuery legs = m_db->prepare(QStringLiteral("SELECT 1 FROM transfer_legs WHERE l_transfer = ? LIMIT 1"));
+    QSqlQuery legs = m_db.prepare(QStringLiteral("SELECT 1 FROM transfer_legs WHERE l_transfer = ? LIMIT 1"));
     Database::exec(legs, {e.id});
     if (!legs.next())
         throw ServiceError(QStringLiteral("调出 %1 是旧版本记账的调出，没有记账分录，不能撤销").arg(e.id));
     legs.finish();
 
-    const QMap<qint64, QStringList> dependents = dependentEntries(*m_db, e.id, e.giving, e.receiving);
+    const QMap<qint64, QStringList> dependents = dependentEntries(m_db, e.id, e.giving, e.receiving);
     if (!dependents.isEmpty()) {
         const qint64 first = dependents.firstKey();
-        QSqlQuery n = m_db->prepare(QStringLiteral(
+        QSqlQuery n = m_db.prepare(QStringLiteral(
             "SELECT t.l_fund_from, a.vc_name, c.vc_code, t.l_date FROM transfers t JOIN account_sets a"
             " ON a.l_id = t.l_fund_from JOIN portfolios c ON c.l_id = t.l_combi_from WHERE t.l_id = ?"));
         Database::exec(n, {first});
@@ -112,30 +113,30 @@ FundServices::Answer FundServices::undoTransfer(const QString &param)
         throw ServiceError(text);
     }
 
-    ledger::unbookLegs(*m_db, e.id);
-    QSqlQuery keep = m_db->prepare(QStringLiteral(
+    ledger::unbookLegs(m_db, e.id);
+    QSqlQuery keep = m_db.prepare(QStringLiteral(
         "INSERT INTO reversed_lines (l_transfer, l_holding, l_security, en_quantity, en_cost, en_interest, en_int_adjust,"
         " en_fv_change, en_value) SELECT l.l_transfer, l.l_holding, l.l_security, h.en_quantity, h.en_cost, h.en_interest,"
         " h.en_int_adjust, h.en_fv_change, l.en_value FROM transfer_lines l JOIN holdings h ON h.l_id = l.l_holding"
         " WHERE l.l_transfer = ?"));
     Database::exec(keep, {e.id});
     const int lines = keep.numRowsAffected();
-    QSqlQuery reopen = m_db->prepare(QStringLiteral(
+    QSqlQuery reopen = m_db.prepare(QStringLiteral(
         "UPDATE holdings SET c_finish = '0', l_transfer = NULL WHERE l_id IN (SELECT l_holding FROM transfer_lines"
         " WHERE l_transfer = ?) AND l_transfer = ?"));
     Database::exec(reopen, {e.id, e.id});
     if (reopen.numRowsAffected() != lines)
         throw ServiceError(QStringLiteral("调出 %1 的持仓已被其他操作修改，未撤销").arg(e.id));
     for (const char *sql : {"DELETE FROM transfer_lines WHERE l_transfer = ?", "DELETE FROM transfer_legs WHERE l_transfer = ?"}) {
-        QSqlQuery q = m_db->prepare(QString::fromLatin1(sql));
+        QSqlQuery q = m_db.prepare(QString::fromLatin1(sql));
         Database::exec(q, {e.id});
     }
-    QSqlQuery mark = m_db->prepare(QStringLiteral(
+    QSqlQuery mark = m_db.prepare(QStringLiteral(
         "UPDATE transfers SET c_state = '2', l_undoer = ?, d_undo = ? WHERE l_id = ? AND c_state = '0'"));
-    Database::exec(mark, {m_userId, journalTime(), e.id});
+    Database::exec(mark, {m_session.userId(), m_entries.now(), e.id});
     if (mark.numRowsAffected() != 1)
         throw ServiceError(QStringLiteral("调出 %1 已被其他操作修改，请刷新后重试").arg(e.id));
-    journal::appendEvent(*m_db, {e.id, QStringLiteral("CombiZC_Undo"), journal::kMade, journal::kReversed, m_userId, reason});
+    journal::appendEvent(m_db, {e.id, QStringLiteral("CombiZC_Undo"), journal::kMade, journal::kReversed, m_session.userId(), reason});
     tx.commit();
     return {{}, QStringLiteral("已撤销调出 %1：组合“%2”%3 的 %4 条持仓回到账套 %5_%6，恢复为未调整")
                     .arg(e.id)

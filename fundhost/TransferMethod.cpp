@@ -2,7 +2,8 @@
 // same code in another account set, both legs and the journal entry in one transaction,
 // written as a handful of set-based statements (README, "Transfers and their legs").
 
-#include "fundhost/FundServices.h"
+#include "fundhost/TransferMethod.h"
+
 #include "fundhost/JournalEvents.h"
 #include "fundhost/Ledger.h"
 #include "fundhost/OperatorText.h"
@@ -242,7 +243,7 @@ private:
 
 } // namespace
 
-FundServices::Answer FundServices::transferHoldings(const QString &param)
+ServiceAnswer TransferMethod::transferHoldings(const QString &param)
 {
     const ParamText p(param);
     const int fromId = p.accountSetId("FundID_ZC");
@@ -255,23 +256,23 @@ FundServices::Answer FundServices::transferHoldings(const QString &param)
         throw ServiceError(QStringLiteral("价格模式 %1 无效：只能按市值（1）或按成本（2）调出").arg(mode));
     if (fromId == toId)
         throw ServiceError(QStringLiteral("划入账套不能与划出账套相同"));
-    const AccountSet from = usableAccountSet(fromId, QStringLiteral("划出账套"));
-    const AccountSet to = usableAccountSet(toId, QStringLiteral("划入账套"));
+    const AccountSet from = m_session.usableAccountSet(fromId, QStringLiteral("划出账套"));
+    const AccountSet to = m_session.usableAccountSet(toId, QStringLiteral("划入账套"));
     const bool byMarket = mode == 1;
 
-    WriteTransaction tx(*m_db);
-    const Portfolio combi = requirePortfolio(from, code);
+    WriteTransaction tx(m_db);
+    const Portfolio combi = m_session.requirePortfolio(from, code);
     // The receiving account set's own portfolio of the same code.
-    QSqlQuery mk = m_db->prepare(QStringLiteral(
+    QSqlQuery mk = m_db.prepare(QStringLiteral(
         "INSERT INTO portfolios (l_fund, vc_code, vc_name) VALUES (?, ?, ?) ON CONFLICT (l_fund, vc_code) DO NOTHING"));
     Database::exec(mk, {to.id, combi.code, combi.name});
-    const Portfolio target = requirePortfolio(to, combi.code);
-    lockPortfolios(combi.id, target.id);
+    const Portfolio target = m_session.requirePortfolio(to, combi.code);
+    m_session.lockPortfolios(combi.id, target.id);
 
-    Booking b(*m_db, combi.id, target.id, day, byMarket);
+    Booking b(m_db, combi.id, target.id, day, byMarket);
     if (byMarket)
         b.checkPrices();
-    const qint64 lines = b.journal(m_userId, m_db->serverNow().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), from.id, to.id);
+    const qint64 lines = b.journal(m_session.userId(), m_db.serverNow().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), from.id, to.id);
     if (lines == 0) {
         if (b.finishedLines() > 0)
             throw ServiceError(QStringLiteral("组合“%1”%2 的持仓已调出，不能重复调出").arg(combi.code, dayText(day)));
@@ -285,10 +286,10 @@ FundServices::Answer FundServices::transferHoldings(const QString &param)
             throw ServiceError(ledger::outOfRangeMessage());
         throw;
     }
-    ledger::bookLegs(*m_db, b.transferId(), !b.laterMovements());
+    ledger::bookLegs(m_db, b.transferId(), !b.laterMovements());
     b.checkPositionsStillHeld();
     b.finishLines(lines);
-    journal::appendEvent(*m_db, {b.transferId(), QStringLiteral("CombiCC_ZC"), {}, journal::kMade, m_userId, {}});
+    journal::appendEvent(m_db, {b.transferId(), QStringLiteral("CombiCC_ZC"), {}, journal::kMade, m_session.userId(), {}});
     tx.commit();
 
     return {{}, QStringLiteral("已调出 %1 条持仓到 %2（%3，金额合计 %4）")

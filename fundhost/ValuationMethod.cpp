@@ -9,8 +9,9 @@
 // currency (CNY first), market and code; after each investment type one subtotal row per
 // currency, after each portfolio one per currency, at the end the totals per currency.
 
+#include "fundhost/ValuationMethod.h"
+
 #include "fundhost/Answers.h"
-#include "fundhost/FundServices.h"
 #include "fundhost/OperatorText.h"
 #include "fundhost/ParamText.h"
 
@@ -255,19 +256,19 @@ private:
 
 } // namespace
 
-FundServices::Answer FundServices::listValuation(const QString &param)
+ServiceAnswer ValuationMethod::listValuation(const QString &param)
 {
     const ParamText p(param);
     const int fundId = p.accountSetId("FundID");
     const QString code = p.text("CombiID").value_or(QString()).trimmed();
     const qint64 day = p.dayNumber("ywrq");
-    const AccountSet set = usableAccountSet(fundId, QStringLiteral("账套"));
+    const AccountSet set = m_session.usableAccountSet(fundId, QStringLiteral("账套"));
     if (!code.isEmpty())
-        requirePortfolio(set, code);
+        m_session.requirePortfolio(set, code);
 
     // Per portfolio and security the latest ledger row at or before the day: the legs of
     // every transfer up to then are booked into it. One statement, so one consistent view.
-    QSqlQuery q = m_db->prepare(QStringLiteral(
+    QSqlQuery q = m_db.prepare(QStringLiteral(
         "SELECT c.l_id, c.vc_code, c.vc_name, s.vc_code, s.vc_name, s.l_sclb, s.l_tzlx, s.vc_jsbz, p.en_quantity,"
         " p.en_cost, pr.en_close FROM positions p JOIN portfolios c ON c.l_id = p.l_combi"
         " JOIN securities s ON s.l_id = p.l_security"
