@@ -1,5 +1,7 @@
 #include "FundhostFixture.h"
 
+#include "fundhost/ServiceMethods.h"
+
 #include <QRegularExpression>
 
 #include <pugixml.hpp>
@@ -253,4 +255,24 @@ TEST_F(FundhostTest, PortfolioCodesWithMarkupTravelAsText)
     EXPECT_TRUE(rowsOf(tree.rs, {"VC_CODE", "VC_SJCODE"}).contains(code + QStringLiteral("|1")));
     ASSERT_EQ(call(QStringLiteral("CombiCC_ZC"), transferParam(1, code, 2, 2, day())).status, 0);
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM portfolios WHERE l_fund = 2 AND vc_code = ?"), {code}).toInt(), 1);
+}
+
+// The one table the services dispatch through: a name twice would leave its second row
+// unreachable, and every row must answer the name it has.
+TEST_F(FundhostTest, EveryMethodOfTheTableIsNamedOnceAndAnswers)
+{
+    QStringList seen;
+    for (const fundhost::ServiceMethod &m : fundhost::serviceMethods()) {
+        const QString name = QString::fromLatin1(m.name);
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_FALSE(seen.contains(name));
+        seen << name;
+        EXPECT_EQ(fundhost::findServiceMethod(name), &m);
+        EXPECT_TRUE(m.run && m.parameters && *m.zh && *m.en);
+        // A parameter text without attributes reaches the method itself.
+        const CallResult r = call(name, QStringLiteral("<Param/>"));
+        EXPECT_FALSE(r.text.contains(QStringLiteral("未知的业务方法"))) << r.text.toStdString();
+    }
+    EXPECT_EQ(seen, fundhost::FundServices::methodNames());
+    EXPECT_EQ(fundhost::findServiceMethod(u"CombiCC_Delete"), nullptr);
 }
