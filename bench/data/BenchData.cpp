@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <random>
 #include <string>
@@ -69,11 +70,22 @@ void loadSortFixture()
         g_texts.append(g_recordset->valueAt(p, col).toString());
 }
 
+// Puts the rows back in storage order with the clock paused, so that every timed sort starts
+// from the order a loaded answer has, not from the order the last iteration left.
+void unsort(plat::Recordset &rs, benchmark::State &state)
+{
+    state.PauseTiming();
+    rs.setSort(QString());
+    state.ResumeTiming();
+}
+
 void BM_StableSortExtracted(benchmark::State &state)
 {
     loadSortFixture();
     for (auto _ : state) {
-        QList<QString> copy = g_texts;
+        state.PauseTiming();
+        QList<QString> copy = g_texts; // storage order again; copying is no part of sorting
+        state.ResumeTiming();
         std::stable_sort(copy.begin(), copy.end());
         benchmark::DoNotOptimize(copy.data());
     }
@@ -83,13 +95,14 @@ void BM_RecordsetSortText(benchmark::State &state)
 {
     loadSortFixture();
     for (auto _ : state) {
+        unsort(*g_recordset, state);
         g_recordset->setSort(SortField);
         benchmark::DoNotOptimize(g_recordset->absolutePosition());
     }
 }
 
 // A decimal column of a million rows, a quarter of them Null, as amounts are; and the same
-// values extracted once for the plain index sort it is held against.
+// values extracted once for the plain (key, row) sort it is held against.
 int g_sortRows = 1000000;
 plat::RecordsetPtr g_nullable;
 std::vector<qint64> g_units;
@@ -116,19 +129,20 @@ void loadNullableFixture()
     }
 }
 
-void BM_IndexSortNullable(benchmark::State &state)
+// What a developer would write for the same order: (key, row) pairs of the extracted
+// values, Nulls keyed below every amount, sorted by std::sort; the row breaks ties, so the
+// order is stable.
+void BM_PairSortNullable(benchmark::State &state)
 {
     loadNullableFixture();
-    std::vector<int> rows(static_cast<std::size_t>(g_sortRows));
+    std::vector<std::pair<qint64, int>> keyed(static_cast<std::size_t>(g_sortRows));
     for (auto _ : state) {
-        for (int i = 0; i < g_sortRows; ++i)
-            rows[std::size_t(i)] = i;
-        std::stable_sort(rows.begin(), rows.end(), [](int a, int b) {
-            if (g_isNull[std::size_t(a)] || g_isNull[std::size_t(b)])
-                return g_isNull[std::size_t(a)] > g_isNull[std::size_t(b)];
-            return g_units[std::size_t(a)] < g_units[std::size_t(b)];
-        });
-        benchmark::DoNotOptimize(rows.data());
+        for (int i = 0; i < g_sortRows; ++i) {
+            const auto r = std::size_t(i);
+            keyed[r] = {g_isNull[r] ? std::numeric_limits<qint64>::min() : g_units[r], i};
+        }
+        std::sort(keyed.begin(), keyed.end());
+        benchmark::DoNotOptimize(keyed.data());
     }
 }
 
@@ -136,6 +150,7 @@ void BM_RecordsetSortNullableDecimal(benchmark::State &state)
 {
     loadNullableFixture();
     for (auto _ : state) {
+        unsort(*g_nullable, state);
         g_nullable->setSort(u"en_sz"_qs);
         benchmark::DoNotOptimize(g_nullable->absolutePosition());
     }
@@ -149,7 +164,7 @@ BENCHMARK(BM_ReadRowsetXml)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QDomLoad)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StableSortExtracted)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RecordsetSortText)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_IndexSortNullable)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PairSortNullable)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RecordsetSortNullableDecimal)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
@@ -188,8 +203,8 @@ int main(int argc, char **argv)
     printRatio("qdom_vs_ours", reporter.ratio("BM_QDomLoad", "BM_ReadRowsetXml"), ">=", 3);
     printRatio("sort_text_vs_stable_sort", reporter.ratio("BM_RecordsetSortText", "BM_StableSortExtracted"), "<=", 2);
     printRatio("memory_vs_answer_text", memory / double(g_answer.size()), "<=", 1);
-    printRatio("sort_nullable_decimal_vs_index_sort",
-               reporter.ratio("BM_RecordsetSortNullableDecimal", "BM_IndexSortNullable"), "<=", 1.5);
+    printRatio("sort_nullable_decimal_vs_pair_sort",
+               reporter.ratio("BM_RecordsetSortNullableDecimal", "BM_PairSortNullable"), "<=", 1.5);
     printRatio("peak_rss_vs_answer_text", peak.worstPeak, "<=", 2);
     printRatio("retained_rss_vs_answer_text", peak.worstRetained, "<=", 1);
     return 0;
