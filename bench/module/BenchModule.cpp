@@ -530,7 +530,7 @@ struct GridScreen {
 // Both lists load the answer and show it with the same texts, so that the two sides of
 // the ratio do the same work; the first rows are compared cell by cell. An amount may
 // differ by a cent: the table model rounds a double, ours the exact decimal.
-bool sameDisplayTexts(const QSet<QString> &amounts)
+bool sameDisplayTexts(const QSet<QString> &amounts, bench::QtTableModelPeer::Reader reader)
 {
     GridScreen ours;
     plat::RecordsetPtr rs;
@@ -539,7 +539,7 @@ bool sameDisplayTexts(const QSet<QString> &amounts)
     ours.ds.setRecordset(rs);
     for (const QString &name : amounts)
         ours.ds.fieldByName(name)->setDisplayFormat(QStringLiteral(",##0.00"));
-    bench::QtTableModelPeer peer;
+    bench::QtTableModelPeer peer(reader);
     peer.setAmountFields(amounts);
     if (!peer.load(g_answer) || peer.columnCount() != ours.grid->columns()->count())
         return false;
@@ -601,17 +601,22 @@ void BM_XmlGridPainted(benchmark::State &state)
     }
 }
 
+// Argument 0: the model over QXmlStreamReader; 1: over pugixml.
 void BM_QtTableModelPainted(benchmark::State &state)
 {
+    using Reader = bench::QtTableModelPeer::Reader;
+    const Reader reader = state.range(0) == 0 ? Reader::QXmlStream : Reader::Pugixml;
     const QSet<QString> amounts = amountFields();
-    static const bool same = sameDisplayTexts(amounts); // once, not per repetition
-    if (!same) {
+    static std::map<Reader, bool> same; // checked once, not per repetition
+    if (!same.contains(reader))
+        same[reader] = sameDisplayTexts(amounts, reader);
+    if (!same[reader]) {
         state.SkipWithError("the two lists show different texts");
         return;
     }
     for (auto _ : state) {
         state.PauseTiming();
-        auto model = std::make_unique<bench::QtTableModelPeer>();
+        auto model = std::make_unique<bench::QtTableModelPeer>(reader);
         model->setAmountFields(amounts);
         auto view = std::make_unique<QTableView>();
         view->setModel(model.get());
@@ -652,7 +657,7 @@ BENCHMARK(BM_TickBigSelected)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FindAllColumns)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IndexOfDisplayTexts)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_XmlGridPainted)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_QtTableModelPainted)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QtTableModelPainted)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
@@ -694,9 +699,11 @@ int main(int argc, char **argv)
                       reporter.ratio("BM_LoadHoldingsPainted", "BM_XmlToRecordSet"), "<=", 1.5);
     // No target from the issue for the relocation: it should stay well below reading the list.
     bench::printRatio("refresh_relocate_vs_xml_load", reporter.ratio("BM_RefreshRelocate", "BM_XmlToRecordSet"), "<=", 0.5);
-    std::printf("best ms: xml_grid_painted %.2f, qt_table_model_painted %.2f\n",
-                reporter.seconds("BM_XmlGridPainted") * 1e3, reporter.seconds("BM_QtTableModelPainted") * 1e3);
-    bench::printRatio("load_vs_qt_table_model", reporter.ratio("BM_XmlGridPainted", "BM_QtTableModelPainted"), "<=", 0.33);
+    std::printf("best ms: xml_grid_painted %.2f, qt_table_model_painted %.2f, pugixml_table_model_painted %.2f\n",
+                reporter.seconds("BM_XmlGridPainted") * 1e3, reporter.seconds("BM_QtTableModelPainted/0") * 1e3,
+                reporter.seconds("BM_QtTableModelPainted/1") * 1e3);
+    bench::printRatio("load_vs_qt_table_model", reporter.ratio("BM_XmlGridPainted", "BM_QtTableModelPainted/0"), "<=", 0.33);
+    bench::printRatio("load_vs_pugixml_table_model", reporter.ratio("BM_XmlGridPainted", "BM_QtTableModelPainted/1"), "<=", 0.5);
     const std::string big = std::to_string(g_bigRows);
     std::printf("best ms: refresh_all_selected %.2f, find_all_columns %.2f, indexof_display_texts %.2f, "
                 "find_digits_all_columns %.2f, indexof_digits %.2f\n",

@@ -24,10 +24,15 @@ bool isReal(QStringView t)
 
 } // namespace
 
+QtTableModelPeer::Kind QtTableModelPeer::kindOf(QStringView type)
+{
+    return isInteger(type) ? Kind::Integer : isReal(type) ? Kind::Real : Kind::Text;
+}
+
 bool QtTableModelPeer::load(const QString &xml)
 {
     beginResetModel();
-    const bool ok = parse(xml);
+    const bool ok = m_reader == Reader::Pugixml ? parsePugixml(xml) : parse(xml);
     if (!ok) {
         m_columns.clear();
         m_rows = 0;
@@ -88,10 +93,10 @@ bool QtTableModelPeer::parse(const QString &xml)
             c.amount = m_amounts.contains(c.name);
             m_columns.append(c);
             if (const QStringView t = r.attributes().value(DataTypesNs, QLatin1StringView("type")); !t.isEmpty())
-                m_columns.last().kind = isInteger(t) ? Kind::Integer : isReal(t) ? Kind::Real : Kind::Text;
+                m_columns.last().kind = kindOf(t);
         } else if (name == u"datatype" && !m_columns.isEmpty()) {
             const QStringView t = r.attributes().value(DataTypesNs, QLatin1StringView("type"));
-            m_columns.last().kind = isInteger(t) ? Kind::Integer : isReal(t) ? Kind::Real : Kind::Text;
+            m_columns.last().kind = kindOf(t);
         } else if (name == u"data") {
             inData = true;
         }
