@@ -2,7 +2,11 @@
 
 #include "platform/data/RecordsetSort_p.h"
 
+#include <QtGlobal>
+
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -58,83 +62,166 @@ bool hasNulls(const Column &c)
     return std::any_of(c.nulls.begin(), c.nulls.end(), [](std::uint64_t w) { return w != 0; });
 }
 
-// Rows by one key, ties in storage order: breaking ties by row number lets an unstable sort
-// give the stable order without sorting the rows first.
-template <typename Key>
-void sortByKey(std::vector<int>::iterator first, std::vector<int>::iterator last, bool desc, Key key)
+// Rows in ascending storage order. A view lists each row once, so a bitmap of the rows
+// gives their order in one pass.
+void toStorageOrder(std::vector<int> &rows)
 {
-    if (desc)
-        std::sort(first, last, [&](int a, int b) {
-            const auto ka = key(a), kb = key(b);
-            return kb < ka || (!(ka < kb) && a < b);
-        });
-    else
-        std::sort(first, last, [&](int a, int b) {
-            const auto ka = key(a), kb = key(b);
-            return ka < kb || (!(kb < ka) && a < b);
-        });
+    if (std::is_sorted(rows.begin(), rows.end()))
+        return;
+    const int top = *std::max_element(rows.begin(), rows.end());
+    std::vector<std::uint64_t> present(std::size_t(top) / 64 + 1, 0);
+    for (const int r : rows)
+        present[std::size_t(r) >> 6] |= std::uint64_t(1) << (r & 63);
+    std::size_t n = 0;
+    for (std::size_t w = 0; w < present.size(); ++w) {
+        for (std::uint64_t bits = present[w]; bits; bits &= bits - 1)
+            rows[n++] = int(w * 64 + std::size_t(std::countr_zero(bits)));
+    }
+    Q_ASSERT(n == rows.size());
 }
 
-// Rows without Nulls by a text column. Most comparisons end within the first eight
-// characters: those are compared as two integers in code-point order and the texts read
-// only on a tie.
-void sortByText(std::vector<int>::iterator first, std::vector<int>::iterator last, bool desc, const Column &c)
+// A row with its key as unsigned words, most significant first: comparing the words in
+// order is comparing the values.
+template <int Words>
+struct Keyed {
+    std::array<std::uint64_t, Words> key;
+    int row;
+};
+
+constexpr std::uint64_t SignBit = std::uint64_t(1) << 63;
+
+// Sorts by key, equal keys keeping their order: a least-significant-digit radix sort over
+// the bytes in which keys differ. Few rows go through a comparison sort instead.
+template <int Words>
+void radixSort(std::vector<Keyed<Words>> &items)
 {
-    struct Keyed {
-        quint64 head, next;
-        int row;
-    };
-    auto prefix = [](QStringView t, qsizetype from) {
-        quint64 key = 0;
-        for (qsizetype i = from; i < from + 4; ++i) {
-            quint64 u = 0;
-            if (i < t.size()) {
-                u = t[i].unicode();
-                u = u >= 0xE000 ? u - 0x800 : u >= 0xD800 ? u + 0x2000 : u;
-            }
-            key = (key << 16) | u;
-        }
-        return key;
-    };
-    std::vector<Keyed> keyed(std::size_t(last - first));
-    for (std::size_t i = 0; i < keyed.size(); ++i) {
-        const QStringView t = c.text(first[std::ptrdiff_t(i)]);
-        keyed[i] = {prefix(t, 0), prefix(t, 4), first[std::ptrdiff_t(i)]};
+    const std::size_t n = items.size();
+    auto less = [](const Keyed<Words> &a, const Keyed<Words> &b) { return a.key < b.key; };
+    if (std::is_sorted(items.begin(), items.end(), less))
+        return; // lists often come in the order asked for
+    if (n < 256) {
+        std::stable_sort(items.begin(), items.end(), less);
+        return;
     }
-    auto compare = [&c](const Keyed &a, const Keyed &b) {
-        if (a.head != b.head)
-            return a.head < b.head ? -1 : 1;
-        if (a.next != b.next)
-            return a.next < b.next ? -1 : 1;
-        return compareCodePoints(c.text(a.row), c.text(b.row));
+    constexpr int Digits = 8 * Words;
+    auto digit = [](const Keyed<Words> &x, int d) {
+        return unsigned(x.key[std::size_t(Words - 1 - d / 8)] >> (8 * (d % 8))) & 0xFFu;
     };
-    if (desc)
-        std::sort(keyed.begin(), keyed.end(), [&](const Keyed &a, const Keyed &b) {
-            const int r = compare(a, b);
-            return r > 0 || (r == 0 && a.row < b.row);
-        });
-    else
-        std::sort(keyed.begin(), keyed.end(), [&](const Keyed &a, const Keyed &b) {
-            const int r = compare(a, b);
-            return r < 0 || (r == 0 && a.row < b.row);
-        });
+    // The bytes where keys differ at all; texts of ASCII codes differ in one byte of two.
+    std::array<std::uint64_t, Words> differ{};
+    for (const Keyed<Words> &x : items)
+        for (int w = 0; w < Words; ++w)
+            differ[std::size_t(w)] |= x.key[std::size_t(w)] ^ items[0].key[std::size_t(w)];
+    std::vector<int> digits;
+    for (int d = 0; d < Digits; ++d)
+        if ((differ[std::size_t(Words - 1 - d / 8)] >> (8 * (d % 8))) & 0xFFu)
+            digits.push_back(d);
+    std::vector<std::array<std::uint32_t, 256>> counts(digits.size());
+    for (auto &c : counts)
+        c.fill(0);
+    for (const Keyed<Words> &x : items)
+        for (std::size_t i = 0; i < digits.size(); ++i)
+            ++counts[i][digit(x, digits[i])];
+    std::vector<Keyed<Words>> other(n);
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        std::uint32_t sum = 0;
+        for (std::uint32_t &k : counts[i]) {
+            const std::uint32_t here = k;
+            k = sum;
+            sum += here;
+        }
+        for (const Keyed<Words> &x : items)
+            other[counts[i][digit(x, digits[i])]++] = x;
+        items.swap(other);
+    }
+}
+
+// Rows in storage order with a key per row, sorted; descending by the complement, so that
+// equal keys keep storage order either way.
+template <int Words, typename Key>
+std::vector<Keyed<Words>> sortedKeys(std::vector<int>::iterator first, std::vector<int>::iterator last, bool desc, Key key)
+{
+    std::vector<Keyed<Words>> keyed(std::size_t(last - first));
+    for (std::size_t i = 0; i < keyed.size(); ++i) {
+        const int row = first[std::ptrdiff_t(i)];
+        keyed[i].key = key(row);
+        keyed[i].row = row;
+        if (desc)
+            for (std::uint64_t &w : keyed[i].key)
+                w = ~w;
+    }
+    radixSort(keyed);
+    return keyed;
+}
+
+template <int Words, typename Key>
+void sortByKey(std::vector<int>::iterator first, std::vector<int>::iterator last, bool desc, Key key)
+{
+    const std::vector<Keyed<Words>> keyed = sortedKeys<Words>(first, last, desc, key);
     for (std::size_t i = 0; i < keyed.size(); ++i)
         first[std::ptrdiff_t(i)] = keyed[i].row;
+}
+
+// Eight characters of a text from `from`, in code-point order, as one word (0 past the end).
+std::uint64_t textWord(QStringView t, qsizetype from)
+{
+    std::uint64_t key = 0;
+    for (qsizetype i = from; i < from + 4; ++i) {
+        std::uint64_t u = 0;
+        if (i < t.size()) {
+            u = t[i].unicode();
+            u = u >= 0xE000 ? u - 0x800 : u >= 0xD800 ? u + 0x2000 : u;
+        }
+        key = (key << 16) | u;
+    }
+    return key;
+}
+
+// Rows without Nulls by a text column: by their first eight characters, then the rows that
+// those leave equal by their whole texts, where one is longer than eight characters or
+// they differ in length (a trailing U+0000 reads as the end of a text in the key).
+void sortByText(std::vector<int>::iterator first, std::vector<int>::iterator last, bool desc, const Column &c)
+{
+    const std::vector<Keyed<2>> keyed = sortedKeys<2>(first, last, desc, [&c](int r) {
+        const QStringView t = c.text(r);
+        return std::array<std::uint64_t, 2>{textWord(t, 0), textWord(t, 4)};
+    });
+    for (std::size_t i = 0; i < keyed.size(); ++i)
+        first[std::ptrdiff_t(i)] = keyed[i].row;
+    for (std::size_t run = 0; run < keyed.size();) {
+        const qsizetype length = c.text(keyed[run].row).size();
+        bool whole = length > 8;
+        std::size_t end = run + 1;
+        for (; end < keyed.size() && keyed[end].key == keyed[run].key; ++end)
+            whole = whole || c.text(keyed[end].row).size() != length;
+        if (whole && end - run > 1)
+            std::stable_sort(first + std::ptrdiff_t(run), first + std::ptrdiff_t(end), [&c, desc](int a, int b) {
+                const int r = compareCodePoints(c.text(a), c.text(b));
+                return desc ? r > 0 : r < 0;
+            });
+        run = end;
+    }
 }
 
 // Rows without Nulls by one column in its storage form; false where there is no such path.
 bool sortByColumn(std::vector<int>::iterator first, std::vector<int>::iterator last, bool desc, const Column &c)
 {
+    using Word = std::array<std::uint64_t, 1>;
     switch (c.kind) {
     case Kind::Text: sortByText(first, last, desc, c); return true;
     case Kind::Int:
-    case Kind::Bool: sortByKey(first, last, desc, [p = c.ints.data()](int r) { return p[r]; }); return true;
-    case Kind::Real: sortByKey(first, last, desc, [p = c.reals.data()](int r) { return orderedBits(p[r]); }); return true;
+    case Kind::Bool:
+        sortByKey<1>(first, last, desc, [p = c.ints.data()](int r) { return Word{std::uint64_t(p[r]) ^ SignBit}; });
+        return true;
+    case Kind::Real: sortByKey<1>(first, last, desc, [p = c.reals.data()](int r) { return Word{orderedBits(p[r])}; }); return true;
     case Kind::Dec:
         if (c.isWide)
-            sortByKey(first, last, desc, [&c](int r) { return c.wide[std::size_t(r)]; });
+            sortByKey<2>(first, last, desc, [&c](int r) -> std::array<std::uint64_t, 2> {
+                const Int128 u = c.wide[std::size_t(r)];
+                return {std::uint64_t(u >> 64) ^ SignBit, std::uint64_t(u)};
+            });
         else
-            sortByKey(first, last, desc, [p = c.ints.data()](int r) { return p[r]; });
+            sortByKey<1>(first, last, desc, [p = c.ints.data()](int r) { return Word{std::uint64_t(p[r]) ^ SignBit}; });
         return true;
     case Kind::Bin: return false;
     }
@@ -146,26 +233,26 @@ bool sortByColumn(std::vector<int>::iterator first, std::vector<int>::iterator l
 void sortRows(std::vector<int> &rows, const std::vector<SortKey> &keys, const std::vector<Column> &columns)
 {
     if (keys.empty()) {
-        std::sort(rows.begin(), rows.end());
+        toStorageOrder(rows);
         return;
     }
     if (keys.size() == 1) {
         const Column &c = columns[std::size_t(keys[0].column)];
         const bool desc = keys[0].desc;
         if (c.kind != Kind::Bin) {
-            // Nulls first ascending and last descending, in storage order; the values by key.
+            // Nulls first ascending and last descending, in storage order; the values by key,
+            // equal ones in storage order.
+            toStorageOrder(rows);
             auto values = rows.begin();
-            if (hasNulls(c)) {
-                values = std::partition(rows.begin(), rows.end(), [&c](int r) { return c.isNull(r); });
-                std::sort(rows.begin(), values);
-            }
+            if (hasNulls(c))
+                values = std::stable_partition(rows.begin(), rows.end(), [&c](int r) { return c.isNull(r); });
             sortByColumn(values, rows.end(), desc, c);
             if (desc)
                 std::rotate(rows.begin(), values, rows.end());
             return;
         }
     }
-    std::sort(rows.begin(), rows.end()); // ties keep storage order
+    toStorageOrder(rows); // ties keep storage order
     std::stable_sort(rows.begin(), rows.end(), [&](int a, int b) {
         for (const SortKey &k : keys) {
             const int r = compareRows(columns[std::size_t(k.column)], a, b);

@@ -111,7 +111,11 @@ TEST(RecordsetSort, EveryKindWithNullsSortsAsTheStraightforwardStableSort)
     const QList<FieldInfo> fields = {{u"i"_qs, FieldType::Int32},      {u"b"_qs, FieldType::Boolean},
                                      {u"d"_qs, FieldType::Decimal, 18, 2}, {u"w"_qs, FieldType::Numeric, 38, 0},
                                      {u"r"_qs, FieldType::Double},     {u"t"_qs, FieldType::DateTime},
-                                     {u"s"_qs, FieldType::Text},       {u"x"_qs, FieldType::Binary}};
+                                     {u"s"_qs, FieldType::Text},       {u"x"_qs, FieldType::Binary},
+                                     {u"l"_qs, FieldType::Text},       {u"n"_qs, FieldType::Int64}};
+    // Texts that tie on their first eight characters, or differ only in a trailing U+0000.
+    const QStringList longTexts = {u"60000010"_qs, u"600000100"_qs, u"600000109"_qs, u"60000010\u0000"_qs, u"6000001"_qs,
+                                   u"6000001\u0000"_qs, QString(), u"\u0000"_qs, u"a"_qs, u"600000100\u0000"_qs};
     Recordset rs(fields);
     std::mt19937 rng(7);
     auto pick = [&rng](int n) { return int(std::uniform_int_distribution<int>(0, n - 1)(rng)); };
@@ -121,7 +125,9 @@ TEST(RecordsetSort, EveryKindWithNullsSortsAsTheStraightforwardStableSort)
         rs.appendRow({maybe(pick(50) - 25), maybe(pick(2) == 1), maybe(Variant(Decimal(pick(40) - 20, 2))),
                       maybe(Variant(Decimal(wideBase.toDecimal().units() * (pick(6) - 3), 0))),
                       maybe(double(pick(30)) / 4 - 3), maybe(Variant::dateTime(double(pick(20)) / 3 - 3)),
-                      maybe(QString(QChar(u"aAbB中😀"[pick(7)])) + QString::number(pick(3))), maybe(Variant::binary(QByteArray(1, char(pick(3)))))});
+                      maybe(QString(QChar(u"aAbB中😀"[pick(7)])) + QString::number(pick(3))), maybe(Variant::binary(QByteArray(1, char(pick(3))))),
+                      maybe(longTexts[pick(int(longTexts.size()))]),
+                      maybe(pick(3) == 0 ? qint64(pick(5)) : qint64(rng()) << 32 | qint64(rng()))});
     }
     rs.setFilter(u"i <> 7"_qs);
     for (const FieldInfo &f : fields) {
