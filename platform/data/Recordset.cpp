@@ -4,6 +4,7 @@
 #include "platform/data/RecordsetStorage_p.h"
 
 #include <algorithm>
+#include <ranges>
 
 namespace plat {
 
@@ -250,44 +251,81 @@ Variant Recordset::valueAt(int position, int column) const
     return m_storage->columns[std::size_t(column)].value(m_view->rows[std::size_t(position - 1)]);
 }
 
+namespace {
+
+// The rows holding the smallest and the largest non-null value among `rows` by the key
+// that `get` gives, -1 when all are Null.
+template <typename Rows, typename Get>
+std::pair<int, int> extremeRows(const Rows &rows, const detail::Column &c, Get get)
+{
+    int lo = -1, hi = -1;
+    decltype(get(0)) low{}, high{};
+    for (const int row : rows) {
+        if (c.isNull(row))
+            continue;
+        const auto v = get(row);
+        if (lo < 0) {
+            lo = hi = row;
+            low = high = v;
+            continue;
+        }
+        if (v < low) {
+            low = v;
+            lo = row;
+        }
+        if (high < v) {
+            high = v;
+            hi = row;
+        }
+    }
+    return {lo, hi};
+}
+
+} // namespace
+
 std::pair<Variant, Variant> Recordset::columnRange(int column) const
 {
     syncView(*m_view, *m_storage);
     fieldInfo(column);
     const detail::Column &c = m_storage->columns[std::size_t(column)];
-    // Numbers are compared in their storage form; other kinds through Variant ordering.
-    int lo = -1, hi = -1;
-    for (const int row : m_view->rows) {
-        if (c.isNull(row))
-            continue;
-        if (lo < 0) {
-            lo = hi = row;
-            continue;
-        }
-        switch (c.kind) {
-        case detail::Kind::Bool:
-        case detail::Kind::Int:
-            if (c.ints[std::size_t(row)] < c.ints[std::size_t(lo)]) lo = row;
-            if (c.ints[std::size_t(row)] > c.ints[std::size_t(hi)]) hi = row;
-            break;
-        case detail::Kind::Dec:
-            if (c.decUnits(row) < c.decUnits(lo)) lo = row;
-            if (c.decUnits(row) > c.decUnits(hi)) hi = row;
-            break;
-        case detail::Kind::Real:
-            if (c.reals[std::size_t(row)] < c.reals[std::size_t(lo)]) lo = row;
-            if (c.reals[std::size_t(row)] > c.reals[std::size_t(hi)]) hi = row;
-            break;
-        default: {
+    const std::vector<int> &rows = m_view->rows;
+    // Numbers are compared in their storage form, in storage order when the view shows every
+    // row (a sorted view would visit the storage at random); other kinds through Variant
+    // ordering.
+    const bool everyRow = !m_view->filter && m_view->size() == m_storage->rows;
+    auto extremes = [&](auto get) {
+        return everyRow ? extremeRows(std::views::iota(0, m_storage->rows), c, get) : extremeRows(rows, c, get);
+    };
+    std::pair<int, int> found;
+    switch (c.kind) {
+    case detail::Kind::Bool:
+    case detail::Kind::Int: found = extremes([p = c.ints.data()](int r) { return p[r]; }); break;
+    case detail::Kind::Real: found = extremes([p = c.reals.data()](int r) { return detail::orderedBits(p[r]); }); break;
+    case detail::Kind::Dec:
+        if (c.isWide)
+            found = extremes([p = c.wide.data()](int r) { return p[r]; });
+        else
+            found = extremes([p = c.ints.data()](int r) { return p[r]; });
+        break;
+    default: {
+        int lo = -1, hi = -1;
+        for (const int row : rows) {
+            if (c.isNull(row))
+                continue;
+            if (lo < 0) {
+                lo = hi = row;
+                continue;
+            }
             const Variant v = c.value(row);
             if (Variant::compare(v, c.value(lo)) < 0) lo = row;
             if (Variant::compare(v, c.value(hi)) > 0) hi = row;
         }
-        }
+        found = {lo, hi};
     }
-    if (lo < 0)
+    }
+    if (found.first < 0)
         return {Variant::null(), Variant::null()};
-    return {c.value(lo), c.value(hi)};
+    return {c.value(found.first), c.value(found.second)};
 }
 
 bool Recordset::isNullAt(int position, int column) const

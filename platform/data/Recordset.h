@@ -135,7 +135,8 @@ public:
     Variant valueOf(Bookmark row, int column) const;
     StoredValue storedValueOf(Bookmark row, int column) const;
     // The smallest and largest non-null value of a column over the view (Null, Null when it
-    // has none); numbers compare in their stored form, so this costs no Variant per row.
+    // has none), in the order sorting gives (NaN after every number); numbers compare in
+    // their stored form, so this costs no Variant per row.
     std::pair<Variant, Variant> columnRange(int column) const;
 
     // Editing (DataError on a read-only clone or for a value that does not convert to the

@@ -14,19 +14,6 @@ namespace plat::detail {
 
 namespace {
 
-// A double as an unsigned integer in the same order, NaN after every number (and -0 as 0),
-// so that a sort has a strict order to work with.
-std::uint64_t orderedBits(double d)
-{
-    if (std::isnan(d))
-        return ~std::uint64_t(0);
-    if (d == 0)
-        d = 0;
-    std::uint64_t b;
-    std::memcpy(&b, &d, sizeof b);
-    return (b & (std::uint64_t(1) << 63)) ? ~b : b | (std::uint64_t(1) << 63);
-}
-
 int compareRows(const Column &c, int a, int b)
 {
     const bool na = c.isNull(a);
@@ -229,6 +216,19 @@ bool sortByColumn(std::vector<int>::iterator first, std::vector<int>::iterator l
 }
 
 } // namespace
+
+// A double as an unsigned integer in the same order, NaN after every number (and -0 as 0),
+// so that a sort has a strict order to work with.
+std::uint64_t orderedBits(double d)
+{
+    if (std::isnan(d))
+        return ~std::uint64_t(0);
+    if (d == 0)
+        d = 0;
+    std::uint64_t b;
+    std::memcpy(&b, &d, sizeof b);
+    return (b & (std::uint64_t(1) << 63)) ? ~b : b | (std::uint64_t(1) << 63);
+}
 
 void sortRows(std::vector<int> &rows, const std::vector<SortKey> &keys, const std::vector<Column> &columns)
 {

@@ -3,6 +3,7 @@
 
 #include "platform/data/RecordsetStorage_p.h"
 
+#include <cstdint>
 #include <vector>
 
 namespace plat::detail {
@@ -12,6 +13,9 @@ struct SortKey {
     bool desc = false;
 };
 
+// A double as an unsigned integer in the order sorting gives: NaN after every number, -0
+// as 0.
+std::uint64_t orderedBits(double d);
 // "f1 ASC, f2 DESC" to keys; DataError naming the field when unknown.
 std::vector<SortKey> parseSort(const QString &sort, const QList<FieldInfo> &fields);
 // Stable, Nulls first ascending; rows that tie keep their storage order.

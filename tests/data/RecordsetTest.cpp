@@ -169,6 +169,10 @@ TEST(RecordsetSort, NotANumberSortsAfterEveryNumber)
     EXPECT_EQ(columnText(rs, u"id"_qs), u"3,4,6,7,2,8,1,5"_qs);
     rs.setSort(u"r DESC, id"_qs);
     EXPECT_EQ(columnText(rs, u"id"_qs), u"1,5,8,2,6,7,4,3"_qs);
+    // The range takes the same order, whichever row comes first.
+    const auto [lo, hi] = rs.columnRange(0);
+    EXPECT_EQ(lo.toDouble(), -std::numeric_limits<double>::infinity());
+    EXPECT_TRUE(std::isnan(hi.toDouble()));
 }
 
 TEST_F(RecordsetTest, UnknownSortFieldLeavesEverythingAsItWas)
