@@ -2,6 +2,7 @@
 
 #include "platform/data/RowsetXml.h"
 
+#include <algorithm>
 #include <random>
 
 namespace bench {
@@ -40,7 +41,7 @@ QList<FieldInfo> holdingsFields()
     return f;
 }
 
-QByteArray makeHoldingsAnswer(int rows, quint32 seed)
+QByteArray makeHoldingsAnswer(int rows, quint32 seed, RowOrder order)
 {
     static const char16_t *const names[] = {
         u"浦发银行", u"平安银行", u"万科Ａ", u"招商银行", u"中国平安", u"贵州茅台", u"五粮液", u"格力电器",
@@ -56,6 +57,7 @@ QByteArray makeHoldingsAnswer(int rows, quint32 seed)
     };
 
     plat::RowsetXmlWriter writer(holdingsFields());
+    QList<QList<Variant>> byCode; // only for the code order: the rows kept until sorted
     QList<Variant> row;
     for (int i = 0; i < rows; ++i) {
         const int security = pick(5000);
@@ -79,8 +81,15 @@ QByteArray makeHoldingsAnswer(int rows, quint32 seed)
             QString::fromUtf16(currencies[pick(10) == 0 ? 1 + pick(2) : 0]),
             QString::number(pick(2)),
         };
-        writer.addRow(row);
+        if (order == RowOrder::ByCode)
+            byCode.append(row);
+        else
+            writer.addRow(row);
     }
+    std::stable_sort(byCode.begin(), byCode.end(),
+                     [](const QList<Variant> &a, const QList<Variant> &b) { return a[5].toString() < b[5].toString(); });
+    for (const QList<Variant> &r : byCode)
+        writer.addRow(r);
     return writer.finish();
 }
 

@@ -10,6 +10,9 @@
 namespace bench {
 
 QList<plat::FieldInfo> holdingsFields();
-QByteArray makeHoldingsAnswer(int rows, quint32 seed = 20240102);
+// Rows in the order drawn; or the same rows by security code (vc_zqdm, ties as drawn), the
+// order the reference host lists them in.
+enum class RowOrder { Drawn, ByCode };
+QByteArray makeHoldingsAnswer(int rows, quint32 seed = 20240102, RowOrder order = RowOrder::Drawn);
 
 } // namespace bench

@@ -2,7 +2,8 @@
 // answer text in the same run:
 // - the adjustment window's LoadHoldings of the whole answer up to the grid's first
 //   painted screen, in a window already shown; the host's call is answered at once with
-//   the prepared text, so only the plug-in's work counts;
+//   the prepared text, so only the plug-in's work counts; for rows in random order and for
+//   the same rows in code order, as the reference host sends them;
 // - the list frame's RefreshData returning to a key near the end, its refresh handler
 //   reopening the data set on the same rows (no parsing), so relocation is what counts;
 //   the same with every row selected, so that pruning the selection counts.
@@ -57,7 +58,8 @@ namespace {
 
 int g_rows = 100000;
 int g_bigRows = 1000000;
-QString g_answer; // the holdings answer as the host hands it over
+QString g_answer; // the holdings answer as the host hands it over, rows in the order drawn
+QString g_codeOrderAnswer; // the same rows by security code, as the reference host lists them
 QString g_bigAnswer;
 const QString *g_served = &g_answer; // what "CombiCC_List" answers
 
@@ -127,8 +129,12 @@ bool paintedOnce(QWidget *viewport, PaintCounter &counter)
     return counter.paints > 0;
 }
 
+// Argument 0: the answer in the order drawn; 1: in code order.
+const QString &holdingsAnswer(const benchmark::State &state) { return state.range(0) == 0 ? g_answer : g_codeOrderAnswer; }
+
 void BM_XmlToRecordSet(benchmark::State &state)
 {
+    const QString &answer = holdingsAnswer(state);
     bench::FreshPages pages;
     plat::RecordsetPtr rs;
     for (auto _ : state) {
@@ -139,7 +145,7 @@ void BM_XmlToRecordSet(benchmark::State &state)
         pages.start();
         state.ResumeTiming();
 
-        if (!qxfa::XmlToRecordSet(g_answer, rs) || !rs || rs->recordCount() != g_rows)
+        if (!qxfa::XmlToRecordSet(answer, rs) || !rs || rs->recordCount() != g_rows)
             state.SkipWithError("the answer did not load");
         benchmark::DoNotOptimize(rs.get());
 
@@ -150,8 +156,10 @@ void BM_XmlToRecordSet(benchmark::State &state)
     pages.report(state);
 }
 
+// Argument 0: the answer in the order drawn; 1: in code order.
 void BM_LoadHoldingsPainted(benchmark::State &state)
 {
+    g_served = &holdingsAnswer(state);
     duredoz::TqxPortNode portfolio;
     portfolio.FNodeType = duredoz::TqxPortNode::PortfolioType;
     portfolio.FParentCode = u"5"_qs;
@@ -189,6 +197,7 @@ void BM_LoadHoldingsPainted(benchmark::State &state)
         state.ResumeTiming();
     }
     pages.report(state);
+    g_served = &g_answer;
 }
 
 // A shown list frame over the loaded answer with a column per field, keyed by "l_id"; its
@@ -648,8 +657,8 @@ void BM_QtTableModelPainted(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(BM_XmlToRecordSet)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LoadHoldingsPainted)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_XmlToRecordSet)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadHoldingsPainted)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RefreshRelocate)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RefreshAllSelected)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PaintBigSelected)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
@@ -681,6 +690,7 @@ int main(int argc, char **argv)
         ->Unit(benchmark::kMicrosecond);
 
     g_answer = QString::fromUtf8(bench::makeHoldingsAnswer(g_rows));
+    g_codeOrderAnswer = QString::fromUtf8(bench::makeHoldingsAnswer(g_rows, 20240102, bench::RowOrder::ByCode));
     g_bigAnswer = g_bigRows == g_rows ? g_answer : QString::fromUtf8(bench::makeHoldingsAnswer(g_bigRows));
     std::printf("rows %d, big list %d, answer %lld characters\n", g_rows, g_bigRows, qint64(g_answer.size()));
 
@@ -692,13 +702,17 @@ int main(int argc, char **argv)
     g_findScreen.reset();
     platformApp.destroyWindows();
 
-    std::printf("best ms: xml_load %.2f, load_holdings_painted %.2f, refresh_relocate %.2f\n",
-                reporter.seconds("BM_XmlToRecordSet") * 1e3, reporter.seconds("BM_LoadHoldingsPainted") * 1e3,
+    std::printf("best ms: xml_load %.2f, load_holdings_painted %.2f, xml_load_code_order %.2f, "
+                "load_holdings_painted_code_order %.2f, refresh_relocate %.2f\n",
+                reporter.seconds("BM_XmlToRecordSet/0") * 1e3, reporter.seconds("BM_LoadHoldingsPainted/0") * 1e3,
+                reporter.seconds("BM_XmlToRecordSet/1") * 1e3, reporter.seconds("BM_LoadHoldingsPainted/1") * 1e3,
                 reporter.seconds("BM_RefreshRelocate") * 1e3);
     bench::printRatio("load_holdings_painted_vs_xml_load",
-                      reporter.ratio("BM_LoadHoldingsPainted", "BM_XmlToRecordSet"), "<=", 1.5);
+                      reporter.ratio("BM_LoadHoldingsPainted/0", "BM_XmlToRecordSet/0"), "<=", 1.4);
+    bench::printRatio("load_holdings_painted_vs_xml_load_code_order",
+                      reporter.ratio("BM_LoadHoldingsPainted/1", "BM_XmlToRecordSet/1"), "<=", 1.4);
     // No target from the issue for the relocation: it should stay well below reading the list.
-    bench::printRatio("refresh_relocate_vs_xml_load", reporter.ratio("BM_RefreshRelocate", "BM_XmlToRecordSet"), "<=", 0.5);
+    bench::printRatio("refresh_relocate_vs_xml_load", reporter.ratio("BM_RefreshRelocate", "BM_XmlToRecordSet/0"), "<=", 0.5);
     std::printf("best ms: xml_grid_painted %.2f, qt_table_model_painted %.2f, pugixml_table_model_painted %.2f\n",
                 reporter.seconds("BM_XmlGridPainted") * 1e3, reporter.seconds("BM_QtTableModelPainted/0") * 1e3,
                 reporter.seconds("BM_QtTableModelPainted/1") * 1e3);
@@ -717,7 +731,7 @@ int main(int argc, char **argv)
     // No target: a figure to watch, the tick and the painted screen with the totals row.
     std::printf("best us: tick_all_selected_with_totals %.1f\n", reporter.seconds("BM_TickBigSelected") * 1e6);
     bench::printRatio("refresh_100k_selected_vs_xml_load",
-                      reporter.ratio("BM_RefreshAllSelected", "BM_XmlToRecordSet"), "<=", 0.5);
+                      reporter.ratio("BM_RefreshAllSelected", "BM_XmlToRecordSet/0"), "<=", 0.5);
     bench::printRatio("find_all_columns_vs_indexof",
                       reporter.ratio("BM_FindAllColumns/0", "BM_IndexOfDisplayTexts/0"), "<=", 5);
     bench::printRatio("paint_all_selected_vs_none_1m",
