@@ -9,8 +9,9 @@
 //   the same with every row selected, so that pruning the selection counts.
 // At a million rows (the big list):
 // - the find dialog's search over every column of the adjustment window for a text that
-//   no row shows, against QStringView::indexOf over the same display texts end to end (and,
-//   without a target, the same for a run of digits, for which the numbers are formatted);
+//   no row shows, against QStringView::indexOf over the same display texts end to end; and
+//   the same for a run of digits, which every number's text could hold as far as its
+//   characters go;
 // - one painted screen at the end of the list with every row selected, against none;
 // - one painted screen of a list whose key column is hidden, against a list of 100 rows;
 // - a tick on one row with every row selected and the totals row on (a figure, no target).
@@ -459,7 +460,7 @@ FindScreen &findScreen()
     return *g_findScreen;
 }
 
-// A run of digits that no row shows: the numbers have to be formatted.
+// A run of digits that no row shows, of any character a number shows.
 const QString AbsentDigits = u"9876543210"_qs;
 
 // Argument 0: the absent text; 1: the absent digits.
@@ -734,6 +735,8 @@ int main(int argc, char **argv)
                       reporter.ratio("BM_RefreshAllSelected", "BM_XmlToRecordSet/0"), "<=", 0.5);
     bench::printRatio("find_all_columns_vs_indexof",
                       reporter.ratio("BM_FindAllColumns/0", "BM_IndexOfDisplayTexts/0"), "<=", 5);
+    bench::printRatio("find_digits_all_columns_vs_indexof",
+                      reporter.ratio("BM_FindAllColumns/1", "BM_IndexOfDisplayTexts/1"), "<=", 5);
     bench::printRatio("paint_all_selected_vs_none_1m",
                       reporter.ratio("BM_PaintBigSelected/1", "BM_PaintBigSelected/0"), "<=", 1.5);
     bench::printRatio("paint_hidden_key_1m_vs_100",

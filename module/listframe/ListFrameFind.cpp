@@ -5,6 +5,7 @@
 #include "module/listframe/Base_ListFrame_p.h"
 #include "module/listframe/ListFrame_p.h"
 #include "platform/data/DataSet.h"
+#include "platform/data/DisplayFormat.h"
 #include "platform/data/Recordset.h"
 #include "platform/ui/Action.h"
 #include "platform/ui/Application.h"
@@ -42,7 +43,8 @@ bool numberTextCanHold(QStringView text, QStringView format)
 // or, for a numeric field that is not null, in its plain value text. Each kind of cell is
 // reached as cheaply as it allows, with the answer its display text would give:
 // - plain text fields: the stored text itself;
-// - numbers: only when the text can occur in a number's text at all, then formatted;
+// - numbers: only when the text can occur in a number's text at all, and only those whose
+//   texts can have as long a run of digits as the text has, then formatted;
 // - code lists, dates and the rest: once per distinct value.
 // A record is named by its position in the data set (RecNo) and by its row in the record set.
 class CellSearch {
@@ -66,6 +68,8 @@ public:
         else
             m_display = Display::ByValue;
         m_textValues = type == plat::DataType::WideString || type == plat::DataType::Guid;
+        if (m_display == Display::Formatted || (m_display == Display::Never && m_plain))
+            skipShortNumbers(rs, text);
     }
 
     bool never() const { return m_display == Display::Never && !m_plain; }
@@ -74,12 +78,17 @@ public:
     bool matches(const plat::Recordset &rs, int recNo, plat::Bookmark row)
     {
         switch (m_display) {
-        case Display::Never: break;
+        case Display::Never:
+            if (m_digitsBelow > 0 && tooShort(rs.storedValueOf(row, m_rsColumn)))
+                return false;
+            break;
         case Display::Stored:
             if (rs.storedValueOf(row, m_rsColumn).text.contains(m_text))
                 return true;
             break;
         case Display::Formatted: {
+            if (m_digitsBelow > 0 && tooShort(rs.storedValueOf(row, m_rsColumn)))
+                return false;
             // One value read for both texts, the shown one and the plain one; the shown one
             // as the grid forms it (a value the format cannot take shows nothing).
             const plat::Variant v = m_field->valueAt(recNo);
@@ -112,12 +121,13 @@ public:
                 if (it.value())
                     return true;
             } else {
+                // A number's plain text, too, depends on its value alone.
                 const plat::Variant v = rs.valueOf(row, m_rsColumn);
                 auto it = m_seen.constFind(v);
                 if (it == m_seen.constEnd())
-                    it = m_seen.insert(v, m_column->displayTextAt(recNo).contains(m_text));
-                if (it.value())
-                    return true;
+                    it = m_seen.insert(v, m_column->displayTextAt(recNo).contains(m_text)
+                                              || (m_plain && plainTextHolds(m_field->valueAt(recNo))));
+                return it.value();
             }
             break;
         }
@@ -125,6 +135,57 @@ public:
     }
 
 private:
+    // A text with a run of n digits is in no text of a number whose texts have shorter runs
+    // only: the field says up to which magnitude that holds. Numbers below it are then
+    // passed over unread, and the whole column when its range is below it.
+    void skipShortNumbers(const plat::Recordset &rs, const QString &text)
+    {
+        constexpr int MaxIntegerDigits = 38;
+        const int run = plat::longestDigitRun(text);
+        const QList<int> bounds = run > 0 ? m_field->digitRunBounds(MaxIntegerDigits) : QList<int>();
+        int below = 0;
+        while (below < bounds.size() && bounds[below] < run)
+            ++below;
+        m_digitsBelow = below - 1; // every value below 10^m_digitsBelow
+        if (m_digitsBelow <= 0)
+            return;
+        const auto [lo, hi] = rs.columnRange(m_rsColumn);
+        if (lo.isNull() || (tooShort(lo) && tooShort(hi))) {
+            m_display = Display::Never;
+            m_plain = false;
+        }
+    }
+    bool tooShort(const plat::Variant &v)
+    {
+        const plat::Decimal d = v.toDecimal();
+        return tooShort(d.units(), d.scale());
+    }
+    bool tooShort(const plat::StoredValue &v)
+    {
+        switch (v.kind) {
+        case plat::StoredValue::Kind::Null: return true; // shows nothing
+        case plat::StoredValue::Kind::Integer: return tooShort(v.integer, 0);
+        case plat::StoredValue::Kind::Decimal: return tooShort(v.units, v.scale);
+        default: return false;
+        }
+    }
+    // |units| / 10^scale below 10^m_digitsBelow. A column keeps one scale: its limit is
+    // worked out once.
+    bool tooShort(plat::Int128 units, int scale)
+    {
+        if (scale != m_limitScale) {
+            m_limitScale = scale;
+            const int digits = m_digitsBelow + scale;
+            m_limit = -1; // beyond every 128-bit magnitude
+            if (digits <= 38) {
+                m_limit = 1;
+                for (int i = 0; i < digits; ++i)
+                    m_limit *= 10;
+            }
+        }
+        return m_limit < 0 || (units < m_limit && units > -m_limit);
+    }
+
     // The plain value finds 1234.5 also where the grid shows 1,234.50.
     bool plainTextHolds(const plat::Variant &v) const
     {
@@ -139,6 +200,9 @@ private:
     Display m_display = Display::Never;
     bool m_plain = false;
     bool m_textValues = false; // a text field, read without a copy
+    int m_digitsBelow = 0;     // numbers below 10^m_digitsBelow cannot hold the text; 0: none known
+    int m_limitScale = -1;     // the scale m_limit is for
+    plat::Int128 m_limit = 0;  // 10^m_digitsBelow in units of that scale; -1: above every value
     QHash<plat::Variant, bool> m_seen;
     QHash<QString, bool> m_seenTexts;
     int m_nullMatches = -1; // not known yet

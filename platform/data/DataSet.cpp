@@ -200,6 +200,19 @@ QString Field::format(const Variant &v) const { return textOf(v, m_displayFormat
 
 QString Field::plainText(const Variant &v) const { return textOf(v, QString()); }
 
+QList<int> Field::digitRunBounds(int maxIntegerDigits) const
+{
+    switch (m_def.dataType) {
+    case DataType::SmallInt:
+    case DataType::Integer:
+    case DataType::LargeInt:
+    case DataType::Word: return plat::digitRunBounds(m_displayFormat, 0, maxIntegerDigits);
+    case DataType::BCD:
+    case DataType::Currency: return plat::digitRunBounds(m_displayFormat, 4, maxIntegerDigits); // as presented
+    default: return {};
+    }
+}
+
 QString Field::textOf(const Variant &v, const QString &format) const
 {
     if (v.isNullOrEmpty())

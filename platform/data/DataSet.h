@@ -101,6 +101,11 @@ public:
     // Formats a value as displayText() would, and gives its default text as asString() would.
     QString format(const Variant &v) const;
     QString plainText(const Variant &v) const;
+    // For a field of exact numbers (integers, currency, decimals): for each k from 0 to
+    // maxIntegerDigits, the longest run of digits that format() or plainText() can give for a
+    // value stored below 10^k in magnitude; a text with a longer run is in neither. Empty for
+    // other fields and for formats without such a bound (see digitRunBounds).
+    QList<int> digitRunBounds(int maxIntegerDigits) const;
 
 private:
     friend class DataSet;

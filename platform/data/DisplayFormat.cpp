@@ -390,6 +390,57 @@ QString formatNumber(const Variant &v, const QString &format)
     return text;
 }
 
+int longestDigitRun(QStringView text)
+{
+    int longest = 0, run = 0;
+    for (const QChar c : text) {
+        run = c >= u'0' && c <= u'9' ? run + 1 : 0;
+        longest = std::max(longest, run);
+    }
+    return longest;
+}
+
+QList<int> digitRunBounds(const QString &format, int fractionDigits, int maxIntegerDigits)
+{
+    if (!format.isEmpty()) {
+        for (const NumSection &sec : parsedFormat(format).parsed)
+            if (sec.scientific)
+                return {};
+    }
+    // Where a number's digits go depends on how many there are, not on what they are:
+    // numbers of ones (which never round up) stand for every number of their length,
+    // a length more standing for those that round up to it.
+    constexpr int MaxDigits = 38;
+    fractionDigits = std::clamp(fractionDigits, 0, Decimal::MaxScale);
+    auto longestOf = [&format](const Decimal &d) {
+        int longest = std::max(longestDigitRun(plainDecimal(d)), longestDigitRun(d.toString()));
+        if (!format.isEmpty()) {
+            QString shown;
+            try {
+                shown = formatNumber(Variant(d), format);
+            } catch (const DataError &) {
+            }
+            longest = std::max(longest, longestDigitRun(shown));
+        }
+        return longest;
+    };
+    int longest = longestOf(Decimal());
+    QList<int> bounds;
+    for (int length = 0; length <= maxIntegerDigits + 1 && length + fractionDigits <= MaxDigits; ++length) {
+        for (int decimals = 0; decimals <= fractionDigits; ++decimals) {
+            Int128 ones = 0;
+            for (int i = 0; i < length + decimals; ++i)
+                ones = ones * 10 + 1;
+            for (const Int128 units : {ones, -ones})
+                longest = std::max(longest, longestOf(Decimal(units, decimals)));
+        }
+        // Below 10^k: lengths up to k, and k + 1 for what rounds up to 10^k.
+        if (length > 0)
+            bounds.append(longest);
+    }
+    return bounds;
+}
+
 // ---- dates ----
 
 namespace {

@@ -22,6 +22,15 @@ QString plainDouble(double v, int digits = 15);
 QStringList formatSections(const QString &format);
 // A number in a number format; DataError when the value is no number.
 QString formatNumber(const Variant &v, const QString &format);
+// For each k from 0 to maxIntegerDigits, the longest run of digits that the text of a
+// number below 10^k in magnitude with at most fractionDigits decimals can have in the
+// format (rounding included), in its plain text (plainDecimal) or in Decimal::toString:
+// a text with a longer run of digits is in none of them. Empty when the format shows an
+// exponent, whose digits depend on more than the number's length; shorter when longer
+// numbers exceed a decimal's 38 digits.
+QList<int> digitRunBounds(const QString &format, int fractionDigits, int maxIntegerDigits);
+// The longest run of the digits 0 to 9 in a text.
+int longestDigitRun(QStringView text);
 // A day number in a date format.
 QString formatDate(double day, const QString &format);
 

@@ -2,7 +2,11 @@
 
 #include "Fixtures.h"
 
+#include "platform/data/DisplayFormat.h"
+
 #include <gtest/gtest.h>
+
+#include <random>
 
 using namespace plat;
 using namespace fixtures;
@@ -182,3 +186,41 @@ TEST(DisplayFormatRecords, FloatsShowTheirTypesDigits)
 }
 
 } // namespace
+
+TEST(DisplayFormatDigitRuns, NoValueShowsALongerRunOfDigitsThanItsBound)
+{
+    // Given formats with grouping, padding zeros, sections, and literals holding digits,
+    // when numbers of every length up to 14 digits with up to four decimals, both signs and
+    // their rounding, are formatted and given as plain text, then no text has a run of
+    // digits longer than the bound for the number's magnitude.
+    const QStringList formats = {u""_qs,         u",##0.00"_qs,        u"0.000"_qs,           u"#,##0"_qs,
+                                 u"0000000000"_qs, u"\"12\"0.0"_qs,     u"0\"5\"#"_qs,         u".00"_qs,
+                                 u"#,##0.00 元"_qs, u"0.00;(0.00);\"零\""_qs, u"#,##0.00;-#,##0.00;\"-\""_qs};
+    std::mt19937_64 rng(21);
+    for (const QString &format : formats) {
+        SCOPED_TRACE(format.toStdString());
+        const QList<int> bounds = digitRunBounds(format, 4, 14);
+        ASSERT_EQ(bounds.size(), 15);
+        for (int k = 1; k < bounds.size(); ++k)
+            EXPECT_LE(bounds[k - 1], bounds[k]) << k;
+        for (int i = 0; i < 20000; ++i) {
+            const int scale = int(rng() % 5);
+            const int digits = scale + int(rng() % 15); // up to 14 before the point
+            Int128 units = 0;
+            for (int d = 0; d < digits; ++d)
+                units = units * 10 + Int128(rng() % 10 == 0 ? 9 : rng() % 10);
+            if (rng() % 2)
+                units = -units;
+            const Decimal value(units, scale);
+            // Below 10^k: k is the number of digits before the point.
+            const int k = std::max(0, digits - scale);
+            int longest = std::max(longestDigitRun(plainDecimal(value)), longestDigitRun(value.toString()));
+            if (!format.isEmpty())
+                longest = std::max(longest, longestDigitRun(formatNumber(Variant(value), format)));
+            EXPECT_LE(longest, bounds[k]) << value.toString().toStdString();
+        }
+    }
+    // Grouping keeps runs short: a ten-digit text is in no text of an amount below 10^8.
+    EXPECT_EQ(digitRunBounds(u",##0.00"_qs, 4, 8).value(8), 9);
+    EXPECT_TRUE(digitRunBounds(u"0.00E+00"_qs, 4, 8).isEmpty());
+}

@@ -209,7 +209,8 @@ TEST_F(FindTest, AnswersAsTheStraightforwardSearch)
     const QList<plat::FieldInfo> fields = {
         intField(u"l_id"_qs), textField(u"vc_name"_qs), decimalField(u"en_je"_qs, 6),
         {u"en_raw"_qs, plat::FieldType::Double}, intField(u"l_sclb"_qs), textField(u"c_flag"_qs),
-        {u"d_ywrq"_qs, plat::FieldType::Date}, {u"b_ok"_qs, plat::FieldType::Boolean}, hidden};
+        {u"d_ywrq"_qs, plat::FieldType::Date}, {u"b_ok"_qs, plat::FieldType::Boolean}, hidden,
+        decimalField(u"en_big"_qs, 2)};
     const QList<const char16_t *> names = {u"alpha", u"Beta", u"beta", u"浦发银行", u"", u"ZH0012", u"600000"};
     QList<QList<Variant>> rows;
     for (int i = 1; i <= 3000; ++i) {
@@ -222,16 +223,19 @@ TEST_F(FindTest, AnswersAsTheStraightforwardSearch)
                      i % 7 == 0 ? Variant::null() : Variant(QString::number(i % 3 == 2 ? 9 : i % 2).replace(u'9', QString())),
                      Variant::dateTime(45290 + i % 40),
                      i % 2 == 0,
-                     i});
+                     i,
+                     // One long amount among short ones: the only one whose texts hold long runs of digits.
+                     i == 2222 ? Variant(dec("12345678901.5")) : Variant(plat::Decimal(qint64(i) * 25, 2))});
     }
     bind(makeRecordset(fields, rows));
     ds->fieldByName(u"en_je"_qs)->setDisplayFormat(u",##0.00"_qs);
+    ds->fieldByName(u"en_big"_qs)->setDisplayFormat(u"#,##0.00"_qs);
     ds->recordset()->setFilter(u"l_id <> 1500"_qs);
     ds->setSort(u"en_raw DESC, l_id"_qs);
     plat::DBGridColumnsEh *columns = frame->DBGridEh1()->columns();
     columns->clear();
     for (const QString &name : {u"l_id"_qs, u"vc_name"_qs, u"en_je"_qs, u"en_raw"_qs, u"l_sclb"_qs, u"c_flag"_qs,
-                                u"d_ywrq"_qs, u"b_ok"_qs, u"l_hidden"_qs, u"no_field"_qs})
+                                u"d_ywrq"_qs, u"b_ok"_qs, u"l_hidden"_qs, u"no_field"_qs, u"en_big"_qs})
         frame->FindColumn(name, true)->title()->setCaption(name);
     frame->FindColumn(u"l_sclb"_qs, false)->keyList()->assign({u"1"_qs, u"2"_qs, u"3"_qs, u"4"_qs});
     frame->FindColumn(u"l_sclb"_qs, false)->pickList()->assign({u"上海"_qs, u"深圳"_qs, u"银行间"_qs, u"场外"_qs});
@@ -261,8 +265,10 @@ TEST_F(FindTest, AnswersAsTheStraightforwardSearch)
     };
     const QList<QString> texts = {u"独一"_qs, u"Beta"_qs, u"eta"_qs, u"1,2"_qs, u"1234.56"_qs, u"-1"_qs, u"e+"_qs,
                                   u"E"_qs, u"上海"_qs, u"场外"_qs, u"已调"_qs, u"空白"_qs, u"2024-01"_qs, u"true"_qs,
-                                  u"ZH"_qs, u"600000"_qs, u"749.75"_qs, u"查无此项"_qs, u","_qs, u"5"_qs};
-    const QList<int> scopes = {-1, 1, 4, 5, 8, 9};
+                                  u"ZH"_qs, u"600000"_qs, u"749.75"_qs, u"查无此项"_qs, u","_qs, u"5"_qs,
+                                  u"12345678901"_qs, u"2345678"_qs, u"345,678"_qs, u"99999999999"_qs, u"98765"_qs,
+                                  u"2999"_qs, u"749.7"_qs};
+    const QList<int> scopes = {-1, 1, 4, 5, 8, 9, 10};
     for (const QString &text : texts) {
         for (int scope : scopes) {
             for (int start : {1, 2, 1200, 2100, count - 1, count}) {
