@@ -504,6 +504,11 @@ qsizetype invalidUtf8At(const QByteArray &bytes)
 
 RecordsetPtr readRowsetXml(const QByteArray &bytes, QString *error)
 {
+    // The scanner stops at the 0 that follows every text Qt allocates. A text Qt does not
+    // own (fromRawData, whose capacity reads 0) may end where readable memory ends: it is
+    // read from a copy.
+    if (bytes.capacity() < bytes.size())
+        return readRowsetXml(QByteArray(bytes.constData(), bytes.size()), error);
     auto fail = [error](const QString &e) -> RecordsetPtr {
         if (error)
             *error = e;
@@ -538,6 +543,9 @@ RecordsetPtr readRowsetXml(const QByteArray &bytes, QString *error)
 
 RecordsetPtr readRowsetXml(const QString &text, QString *error)
 {
+    // As for bytes (utf16() would copy such a text too, but on its own terms).
+    if (text.capacity() < text.size())
+        return readRowsetXml(QString(text.constData(), text.size()), error);
     const char16_t *begin = reinterpret_cast<const char16_t *>(text.utf16());
     if (!text.isEmpty() && *begin == 0xFEFF)
         ++begin;

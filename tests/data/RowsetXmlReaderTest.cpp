@@ -4,6 +4,11 @@
 
 #include <QStringEncoder>
 
+#include <cstring>
+
+#include <sys/mman.h>
+#include <unistd.h>
+
 using namespace plat;
 
 namespace {
@@ -269,3 +274,77 @@ TEST(RowsetXmlReader, ReadsTheSameFromBytesAndFromText)
 }
 
 } // namespace
+
+namespace {
+
+// Two pages, the second unreadable: a text placed to end where the first ends is followed
+// by nothing the reader may read.
+class GuardedPage {
+public:
+    GuardedPage()
+    {
+        m_page = std::size_t(sysconf(_SC_PAGESIZE));
+        void *p = mmap(nullptr, 2 * m_page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED)
+            return;
+        m_base = static_cast<char *>(p);
+        if (mprotect(m_base + m_page, m_page, PROT_NONE) != 0) {
+            munmap(m_base, 2 * m_page);
+            m_base = nullptr;
+        }
+    }
+    ~GuardedPage()
+    {
+        if (m_base)
+            munmap(m_base, 2 * m_page);
+    }
+    bool ok() const { return m_base; }
+    std::size_t size() const { return m_page; }
+    // The bytes copied to end at the unreadable page.
+    const char *place(const char *data, std::size_t n)
+    {
+        char *at = m_base + m_page - n;
+        std::memcpy(at, data, n);
+        return at;
+    }
+
+private:
+    char *m_base = nullptr;
+    std::size_t m_page = 0;
+};
+
+} // namespace
+
+TEST(RowsetXmlReader, ReadsNothingPastTheEndOfATextThatIsNotFollowedByAZero)
+{
+    // Given a document with every kind of markup, cut short at every length and placed so
+    // that its last byte is the last readable one, as a truncated answer held in place,
+    const QByteArray whole = threeFields("<!-- rows --><z:row l_id='1' vc_name='a&amp;b&#x4E2D;' en_je='1.5'/>"
+                                         "<?note x?><z:row l_id=\"2\" vc_name='中文 text' />"
+                                         "<![CDATA[ ]]>\n<z:row l_id='3'></z:row>");
+    GuardedPage guard;
+    ASSERT_TRUE(guard.ok());
+    ASSERT_LT(std::size_t(whole.size()) * 2, guard.size());
+    const QString wholeText = QString::fromUtf8(whole);
+    for (qsizetype n = 0; n <= whole.size(); ++n) {
+        SCOPED_TRACE(n);
+        // when it is read as bytes and as text, then the reader refuses or loads it, and only
+        // the whole document loads.
+        const char *bytes = guard.place(whole.constData(), std::size_t(n));
+        QString error;
+        const RecordsetPtr fromBytes = readRowsetXml(QByteArray::fromRawData(bytes, n), &error);
+        EXPECT_EQ(bool(fromBytes), n == whole.size()) << error.toStdString();
+        if (fromBytes)
+            EXPECT_EQ(allRows(*fromBytes), (QStringList{u"1|a&b中|1.50"_qs, u"2|中文 text|Null"_qs, u"3|Null|Null"_qs}));
+        else
+            EXPECT_FALSE(error.isEmpty());
+    }
+    for (qsizetype n = 0; n <= wholeText.size(); ++n) {
+        SCOPED_TRACE(n);
+        const std::size_t size = std::size_t(n) * sizeof(char16_t);
+        const auto *text = reinterpret_cast<const QChar *>(
+            guard.place(reinterpret_cast<const char *>(wholeText.constData()), size));
+        const RecordsetPtr fromText = readRowsetXml(QString::fromRawData(text, n));
+        EXPECT_EQ(bool(fromText), n == wholeText.size());
+    }
+}
