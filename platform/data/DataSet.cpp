@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace plat {
 
@@ -48,8 +49,10 @@ FieldDef defOf(const FieldInfo &info)
     switch (d.dataType) {
     case DataType::BCD: d.size = info.scale; break;
     case DataType::WideString:
-    case DataType::Bytes: d.size = std::max(info.maxLength, 0); break;
-    case DataType::Guid: d.size = info.maxLength > 0 ? info.maxLength : 38; break;
+    case DataType::Bytes: d.size = int(std::clamp<qint64>(info.maxLength, 0, std::numeric_limits<int>::max())); break;
+    case DataType::Guid:
+        d.size = info.maxLength > 0 ? int(std::min<qint64>(info.maxLength, std::numeric_limits<int>::max())) : 38;
+        break;
     default: break;
     }
     if (info.hidden)

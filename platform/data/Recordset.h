@@ -33,7 +33,7 @@ struct FieldInfo {
     FieldType type = FieldType::Text;
     int precision = 0;   // digits for exact numbers, else the type's default
     int scale = 0;       // numeric scale of exact numbers
-    int maxLength = -1;  // characters or bytes; -1 unknown / unlimited
+    qint64 maxLength = -1; // characters or bytes, up to 2^32 - 2; -1 unknown / unlimited
     bool maybeNull = true;
     bool hidden = false; // hidden column ("rs:hidden")
     bool fixedLength = false;

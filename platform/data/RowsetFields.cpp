@@ -207,9 +207,19 @@ bool readField(const Node *at, SchemaField &out, QString &error)
     };
     const auto precision = number(t.precision, "rs:precision", defaultPrecision(f.type));
     const auto scale = number(t.scale, "rs:scale", 0);
-    const auto maxLength = number(t.maxLength, "dt:maxLength", naturalLength(f.type));
-    if (!precision || !scale || !maxLength)
+    if (!precision || !scale)
         return false;
+    // Any unsigned 32-bit length, its largest value being the format's "no limit" (long
+    // texts and binaries).
+    qint64 maxLength = naturalLength(f.type);
+    if (t.maxLength) {
+        qint64 v = -1;
+        if (!parseInt(*t.maxLength, v) || v < 0 || v > qint64(std::numeric_limits<quint32>::max())) {
+            error = QStringLiteral("Field '%1': dt:maxLength '%2' is not a length").arg(f.name, fromUtf8(*t.maxLength));
+            return false;
+        }
+        maxLength = v == qint64(std::numeric_limits<quint32>::max()) ? -1 : v;
+    }
     const bool exact = f.type == FieldType::Decimal || f.type == FieldType::Numeric || f.type == FieldType::VarNumeric;
     f.precision = *precision > 0 ? *precision : defaultPrecision(f.type); // 0 says nothing
     f.scale = f.type == FieldType::Currency ? 4 : exact ? *scale : 0; // only exact numbers have a scale
@@ -227,7 +237,7 @@ bool readField(const Node *at, SchemaField &out, QString &error)
         for (int i = 0; i < f.precision; ++i)
             out.limit *= 10;
     }
-    f.maxLength = *maxLength;
+    f.maxLength = maxLength;
     auto flag = [](const std::string *a, bool dflt) {
         if (!a)
             return dflt;

@@ -83,7 +83,7 @@ QByteArray documentHead(const QList<FieldInfo> &fields, std::vector<QByteArray> 
             out += db.toLatin1();
             out += '\'';
         }
-        const int len = f.maxLength >= 0 ? f.maxLength : naturalLength(f.type);
+        const qint64 len = f.maxLength >= 0 ? f.maxLength : naturalLength(f.type);
         if (len >= 0) {
             out += " dt:maxLength='";
             appendNumber(out, len);

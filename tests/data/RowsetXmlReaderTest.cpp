@@ -150,6 +150,21 @@ TEST(RowsetXmlReader, AcceptsWhatTheFormatAllows)
         ASSERT_TRUE(rs) << c.name;
         EXPECT_EQ(allRows(*rs), c.values) << c.name;
     }
+    // Any unsigned 32-bit length is taken as given, the largest as "no limit", and either
+    // comes back as it was read.
+    const struct {
+        const char *length;
+        qint64 read;
+    } lengths[] = {{"0", 0}, {"40", 40}, {"2147483648", 2147483648}, {"4294967294", 4294967294}, {"4294967295", -1}};
+    for (const auto &l : lengths) {
+        RecordsetPtr rs = load(oneField((QByteArray("dt:type='string' dt:maxLength='") + l.length + "'").constData(),
+                                        "<z:row f='x'/>"));
+        ASSERT_TRUE(rs) << l.length;
+        EXPECT_EQ(rs->fieldInfo(0).maxLength, l.read) << l.length;
+        RecordsetPtr back = load(writeRowsetXml(*rs));
+        ASSERT_TRUE(back) << l.length;
+        EXPECT_EQ(back->fieldInfo(0).maxLength, l.read) << l.length;
+    }
     // Exact values keep the scale they needed, and come back the same.
     RecordsetPtr rs = load(oneField("dt:type='number' rs:dbtype='numeric' rs:precision='255' rs:scale='255'",
                                     "<z:row f='0.125'/><z:row f='3'/>"));
@@ -248,6 +263,9 @@ TEST(RowsetXmlReader, RefusesWhatIsNotExactlyADocument)
         {"RawNul", oneField("dt:type='string'", "<z:row f='a~b'/>").replace('~', '\0'), "U+0000"},
         {"SurrogateReference", oneField("dt:type='string'", "<z:row f='&#xD800;'/>"), "U+D800"},
         {"NonCharacter", oneField("dt:type='string'", "<z:row f='\xEF\xBF\xBF'/>"), "U+FFFF"},
+        // Lengths are unsigned 32-bit numbers.
+        {"LengthPast32Bits", oneField("dt:type='string' dt:maxLength='4294967296'", ""), "dt:maxLength '4294967296'"},
+        {"NegativeLength", oneField("dt:type='string' dt:maxLength='-1'", ""), "dt:maxLength '-1'"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
