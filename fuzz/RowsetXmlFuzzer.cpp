@@ -1,4 +1,5 @@
-// The rowset XML reader over any bytes: it loads or refuses with a reason, never crashes;
+// The rowset XML reader over any bytes, handed over in libFuzzer's own buffer as a text that
+// Qt does not own: it loads or refuses with a reason, never crashes nor reads past the end;
 // what it loads writes as a document a strict XML parser takes and reads back the same;
 // bytes and the same text as a QString load alike.
 
@@ -7,6 +8,9 @@
 
 #include <QStringDecoder>
 #include <QXmlStreamReader>
+
+#include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -36,7 +40,7 @@ QString rowsText(const plat::Recordset &rs)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    const QByteArray input = fuzz::bytes(data, size);
+    const QByteArray input = fuzz::exactBytes(data, size);
     QString error;
     const plat::RecordsetPtr rs = plat::readRowsetXml(input, &error);
     // The same characters handed over as text load alike, unless the bytes name another
@@ -46,7 +50,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         QString textError;
         // Every character, a leading byte-order mark too (QString::fromUtf8 drops one).
         QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
-        const QString text = decoder(input);
+        const QString decoded = decoder(input);
+        // The text, too, in a block of its exact size.
+        const std::unique_ptr<QChar[]> exact(new QChar[std::size_t(decoded.size())]);
+        std::copy(decoded.begin(), decoded.end(), exact.get());
+        const QString text = QString::fromRawData(exact.get(), decoded.size());
         const plat::RecordsetPtr fromText = plat::readRowsetXml(text, &textError);
         if (bool(fromText) != bool(rs))
             fuzz::finding("bytes and text load differently", error + u" / "_qs + textError);
