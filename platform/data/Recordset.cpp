@@ -4,7 +4,6 @@
 #include "platform/data/RecordsetStorage_p.h"
 
 #include <algorithm>
-#include <ranges>
 
 namespace plat {
 
@@ -253,14 +252,16 @@ Variant Recordset::valueAt(int position, int column) const
 
 namespace {
 
-// The rows holding the smallest and the largest non-null value among `rows` by the key
-// that `get` gives, -1 when all are Null.
-template <typename Rows, typename Get>
-std::pair<int, int> extremeRows(const Rows &rows, const detail::Column &c, Get get)
+// The rows holding the smallest and the largest non-null value among `count` rows by the
+// key that `get` gives, -1 when all are Null; `rows` lists them, or nullptr for the rows 0
+// to count - 1.
+template <typename Get>
+std::pair<int, int> extremeRows(const int *rows, int count, const detail::Column &c, Get get)
 {
     int lo = -1, hi = -1;
     decltype(get(0)) low{}, high{};
-    for (const int row : rows) {
+    for (int i = 0; i < count; ++i) {
+        const int row = rows ? rows[i] : i;
         if (c.isNull(row))
             continue;
         const auto v = get(row);
@@ -294,7 +295,7 @@ std::pair<Variant, Variant> Recordset::columnRange(int column) const
     // ordering.
     const bool everyRow = !m_view->filter && m_view->size() == m_storage->rows;
     auto extremes = [&](auto get) {
-        return everyRow ? extremeRows(std::views::iota(0, m_storage->rows), c, get) : extremeRows(rows, c, get);
+        return everyRow ? extremeRows(nullptr, m_storage->rows, c, get) : extremeRows(rows.data(), int(rows.size()), c, get);
     };
     std::pair<int, int> found;
     switch (c.kind) {
