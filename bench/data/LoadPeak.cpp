@@ -6,8 +6,6 @@
 
 #include <QProcess>
 
-#include <malloc.h>
-
 #include <algorithm>
 #include <cstdio>
 
@@ -18,7 +16,7 @@ int runLoadPeakChild(int rows)
     plat::Variant answer = plat::Variant::fromUtf8(bench::makeHoldingsAnswer(rows));
     const qint64 size = answer.toBinary().size();
     // The start is the answer in hand and nothing else: what building it left goes back.
-    malloc_trim(0);
+    bench::coldHeap();
     if (!bench::resetPeakMemory()) {
         std::fprintf(stderr, "cannot reset the peak resident memory\n");
         return 1;

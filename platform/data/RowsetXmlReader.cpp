@@ -15,7 +15,9 @@
 #include <string_view>
 #include <unordered_map>
 
+#if defined(FUND_HAVE_MALLOC_TRIM)
 #include <malloc.h>
+#endif
 
 namespace plat {
 
@@ -484,6 +486,14 @@ QByteArray declaredEncoding(const QByteArray &bytes)
     return end < 0 ? QByteArray() : decl.mid(p + 1, end - p - 1);
 }
 
+// What a large load no longer needs goes back to the system, where the C library can.
+void giveBackFreeMemory()
+{
+#if defined(FUND_HAVE_MALLOC_TRIM)
+    malloc_trim(0);
+#endif
+}
+
 // Offset of the first byte that is not valid UTF-8 (asked only once the text is known bad).
 qsizetype invalidUtf8At(const QByteArray &bytes)
 {
@@ -537,7 +547,7 @@ RecordsetPtr readRowsetXml(const QByteArray &bytes, QString *error)
         return fail(QStringLiteral("Not an XML document: invalid UTF-8 at offset %1").arg(invalidUtf8At(bytes)));
     RecordsetPtr rs = readText(bytes.constData() + bom, bytes.constData() + bytes.size(), error);
     if (bytes.size() > (64 << 20))
-        malloc_trim(0); // what the load no longer needs goes back to the system
+        giveBackFreeMemory();
     return rs;
 }
 
@@ -551,7 +561,7 @@ RecordsetPtr readRowsetXml(const QString &text, QString *error)
         ++begin;
     RecordsetPtr rs = readText(begin, reinterpret_cast<const char16_t *>(text.utf16()) + text.size(), error);
     if (text.size() > (32 << 20))
-        malloc_trim(0);
+        giveBackFreeMemory();
     return rs;
 }
 
