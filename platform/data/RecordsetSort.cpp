@@ -2,8 +2,6 @@
 
 #include "platform/data/RecordsetSort_p.h"
 
-#include <QtGlobal>
-
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -59,12 +57,18 @@ void toStorageOrder(std::vector<int> &rows)
     std::vector<std::uint64_t> present(std::size_t(top) / 64 + 1, 0);
     for (const int r : rows)
         present[std::size_t(r) >> 6] |= std::uint64_t(1) << (r & 63);
+    std::size_t distinct = 0;
+    for (const std::uint64_t w : present)
+        distinct += std::size_t(std::popcount(w));
+    if (distinct != rows.size()) { // not a view's rows: no row may get lost
+        std::sort(rows.begin(), rows.end());
+        return;
+    }
     std::size_t n = 0;
     for (std::size_t w = 0; w < present.size(); ++w) {
         for (std::uint64_t bits = present[w]; bits; bits &= bits - 1)
             rows[n++] = int(w * 64 + std::size_t(std::countr_zero(bits)));
     }
-    Q_ASSERT(n == rows.size());
 }
 
 // A row with its key as unsigned words, most significant first: comparing the words in
