@@ -199,6 +199,12 @@ int main(int argc, char **argv)
     const double memory = double(g_recordset->memoryUsage());
     std::printf("\n"); // after the console reporter's last colour code
     std::printf("memory %.1f MB for %.1f MB of answer text\n", memory / 1e6, double(g_answer.size()) / 1e6);
+    std::printf("best ms: read_rowset_xml %.2f, pugixml_parse %.2f, qdom_load %.2f, sort_text %.2f, stable_sort_extracted "
+                "%.2f, sort_nullable_decimal %.2f, pair_sort_nullable %.2f\n",
+                reporter.seconds("BM_ReadRowsetXml") * 1e3, reporter.seconds("BM_PugixmlParse") * 1e3,
+                reporter.seconds("BM_QDomLoad") * 1e3, reporter.seconds("BM_RecordsetSortText") * 1e3,
+                reporter.seconds("BM_StableSortExtracted") * 1e3, reporter.seconds("BM_RecordsetSortNullableDecimal") * 1e3,
+                reporter.seconds("BM_PairSortNullable") * 1e3);
     printRatio("xml_load_vs_parse", reporter.ratio("BM_ReadRowsetXml", "BM_PugixmlParse"), "<=", 3);
     printRatio("qdom_vs_ours", reporter.ratio("BM_QDomLoad", "BM_ReadRowsetXml"), ">=", 3);
     printRatio("sort_text_vs_stable_sort", reporter.ratio("BM_RecordsetSortText", "BM_StableSortExtracted"), "<=", 2);
