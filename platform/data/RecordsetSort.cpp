@@ -81,24 +81,125 @@ struct Keyed {
 
 constexpr std::uint64_t SignBit = std::uint64_t(1) << 63;
 
-// Sorts by key, equal keys keeping their order: a least-significant-digit radix sort over
-// the bytes in which keys differ. Few rows go through a comparison sort instead.
+// A stable least-significant-digit radix sort of words by their bits from `from` on (`bits`
+// of them), a byte at a time, skipping a byte in which every word is the same.
+void radixSortWords(std::vector<std::uint64_t> &words, int from, int bits)
+{
+    const std::size_t n = words.size();
+    const int passes = (bits + 7) / 8;
+    auto counts = std::vector<std::array<std::uint32_t, 256>>(std::size_t(passes));
+    for (auto &c : counts)
+        c.fill(0);
+    for (const std::uint64_t w : words)
+        for (int p = 0; p < passes; ++p)
+            ++counts[std::size_t(p)][(w >> (from + 8 * p)) & 0xFFu];
+    std::vector<std::uint64_t> other(n);
+    for (int p = 0; p < passes; ++p) {
+        std::array<std::uint32_t, 256> &c = counts[std::size_t(p)];
+        const int shift = from + 8 * p;
+        if (c[(words[0] >> shift) & 0xFFu] == n)
+            continue;
+        std::uint32_t sum = 0;
+        for (std::uint32_t &k : c) {
+            const std::uint32_t here = k;
+            k = sum;
+            sum += here;
+        }
+        for (const std::uint64_t w : words)
+            other[c[(w >> shift) & 0xFFu]++] = w;
+        words.swap(other);
+    }
+}
+
+// The part of every key that varies, as one number in the keys' order, and how many bits it
+// takes; false when it takes more than 64. One varying word counts from the smallest key
+// (so that a range of amounts across zero takes the bits of its width), several by the
+// bytes in which keys differ (a code of ASCII digits differs in one byte of each character).
 template <int Words>
-void radixSort(std::vector<Keyed<Words>> &items)
+bool varyingPart(const std::vector<Keyed<Words>> &items, std::vector<std::uint64_t> &out, int &bits)
+{
+    std::array<std::uint64_t, Words> differ{};
+    for (const Keyed<Words> &x : items)
+        for (std::size_t w = 0; w < std::size_t(Words); ++w)
+            differ[w] |= x.key[w] ^ items[0].key[w];
+    std::size_t first = 0;
+    while (first + 1 < std::size_t(Words) && differ[first] == 0)
+        ++first;
+    if (first + 1 == std::size_t(Words)) {
+        out.resize(items.size());
+        std::uint64_t low = items[0].key[first], high = low;
+        for (const Keyed<Words> &x : items) {
+            low = std::min(low, x.key[first]);
+            high = std::max(high, x.key[first]);
+        }
+        bits = std::bit_width(high - low);
+        for (std::size_t i = 0; i < items.size(); ++i)
+            out[i] = items[i].key[first] - low;
+        return true;
+    }
+    std::vector<std::pair<std::size_t, int>> bytes; // word and shift, most significant first
+    for (std::size_t w = first; w < std::size_t(Words); ++w)
+        for (int shift = 56; shift >= 0; shift -= 8)
+            if ((differ[w] >> shift) & 0xFFu)
+                bytes.emplace_back(w, shift);
+    if (bytes.size() > 8)
+        return false;
+    bits = int(bytes.size()) * 8;
+    out.resize(items.size());
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        std::uint64_t v = 0;
+        for (const auto &[w, shift] : bytes)
+            v = (v << 8) | ((items[i].key[w] >> shift) & 0xFFu);
+        out[i] = v;
+    }
+    return true;
+}
+
+// Sorts the items by key, equal keys keeping their order, and writes their rows in that
+// order from `out` on; with `tied`, also whether each one's key is the one before it. A
+// radix sort: when the part of the keys that varies fits one word beside the item's index,
+// of those words (8 bytes an item, a pass per byte that varies), the rows then read in
+// their order; else of the items, over the bytes in which the keys differ. Few items go
+// through a comparison sort instead.
+template <int Words>
+void sortItems(std::vector<Keyed<Words>> &items, std::vector<int>::iterator out, std::vector<bool> *tied)
 {
     const std::size_t n = items.size();
+    if (tied)
+        tied->assign(n, false);
+    auto writeItems = [&] {
+        for (std::size_t k = 0; k < n; ++k) {
+            out[std::ptrdiff_t(k)] = items[k].row;
+            if (tied && k > 0)
+                (*tied)[k] = items[k].key == items[k - 1].key;
+        }
+    };
     auto less = [](const Keyed<Words> &a, const Keyed<Words> &b) { return a.key < b.key; };
     if (std::is_sorted(items.begin(), items.end(), less))
-        return; // lists often come in the order asked for
+        return writeItems(); // lists often come in the order asked for
     if (n < 256) {
         std::stable_sort(items.begin(), items.end(), less);
+        return writeItems();
+    }
+    std::vector<std::uint64_t> packed;
+    int bits = 0;
+    const int indexBits = std::bit_width(n - 1);
+    if (varyingPart(items, packed, bits) && bits + indexBits <= 64) {
+        for (std::size_t i = 0; i < n; ++i)
+            packed[i] = (packed[i] << indexBits) | i;
+        radixSortWords(packed, indexBits, bits);
+        const std::uint64_t index = (std::uint64_t(1) << indexBits) - 1;
+        for (std::size_t k = 0; k < n; ++k) {
+            out[std::ptrdiff_t(k)] = items[std::size_t(packed[k] & index)].row;
+            if (tied && k > 0)
+                (*tied)[k] = packed[k] >> indexBits == packed[k - 1] >> indexBits;
+        }
         return;
     }
     constexpr int Digits = 8 * Words;
     auto digit = [](const Keyed<Words> &x, int d) {
         return unsigned(x.key[std::size_t(Words - 1 - d / 8)] >> (8 * (d % 8))) & 0xFFu;
     };
-    // The bytes where keys differ at all; texts of ASCII codes differ in one byte of two.
     std::array<std::uint64_t, Words> differ{};
     for (const Keyed<Words> &x : items)
         for (int w = 0; w < Words; ++w)
@@ -125,12 +226,14 @@ void radixSort(std::vector<Keyed<Words>> &items)
             other[counts[i][digit(x, digits[i])]++] = x;
         items.swap(other);
     }
+    writeItems();
 }
 
-// Rows in storage order with a key per row, sorted; descending by the complement, so that
-// equal keys keep storage order either way.
+// Sorts rows in storage order by a key per row, equal keys in storage order; descending by
+// the complement, so that equal keys keep storage order either way.
 template <int Words, typename Key>
-std::vector<Keyed<Words>> sortedKeys(std::vector<int>::iterator first, std::vector<int>::iterator last, bool desc, Key key)
+void sortByKey(std::vector<int>::iterator first, std::vector<int>::iterator last, bool desc, Key key,
+               std::vector<bool> *tied = nullptr)
 {
     std::vector<Keyed<Words>> keyed(std::size_t(last - first));
     for (std::size_t i = 0; i < keyed.size(); ++i) {
@@ -141,29 +244,20 @@ std::vector<Keyed<Words>> sortedKeys(std::vector<int>::iterator first, std::vect
             for (std::uint64_t &w : keyed[i].key)
                 w = ~w;
     }
-    radixSort(keyed);
-    return keyed;
-}
-
-template <int Words, typename Key>
-void sortByKey(std::vector<int>::iterator first, std::vector<int>::iterator last, bool desc, Key key)
-{
-    const std::vector<Keyed<Words>> keyed = sortedKeys<Words>(first, last, desc, key);
-    for (std::size_t i = 0; i < keyed.size(); ++i)
-        first[std::ptrdiff_t(i)] = keyed[i].row;
+    sortItems(keyed, first, tied);
 }
 
 // Eight characters of a text from `from`, in code-point order, as one word (0 past the end).
 std::uint64_t textWord(QStringView t, qsizetype from)
 {
     std::uint64_t key = 0;
-    for (qsizetype i = from; i < from + 4; ++i) {
-        std::uint64_t u = 0;
-        if (i < t.size()) {
-            u = t[i].unicode();
-            u = u >= 0xE000 ? u - 0x800 : u >= 0xD800 ? u + 0x2000 : u;
-        }
-        key = (key << 16) | u;
+    const qsizetype n = std::min<qsizetype>(t.size() - from, 4);
+    const char16_t *p = t.utf16() + from;
+    for (qsizetype i = 0; i < n; ++i) {
+        const std::uint64_t u = p[i];
+        // Surrogates (characters past U+FFFF) after the rest of the BMP.
+        const std::uint64_t ordered = u < 0xD800 ? u : u < 0xE000 ? u + 0x2000 : u - 0x800;
+        key |= ordered << (48 - 16 * i);
     }
     return key;
 }
@@ -173,18 +267,21 @@ std::uint64_t textWord(QStringView t, qsizetype from)
 // they differ in length (a trailing U+0000 reads as the end of a text in the key).
 void sortByText(std::vector<int>::iterator first, std::vector<int>::iterator last, bool desc, const Column &c)
 {
-    const std::vector<Keyed<2>> keyed = sortedKeys<2>(first, last, desc, [&c](int r) {
-        const QStringView t = c.text(r);
-        return std::array<std::uint64_t, 2>{textWord(t, 0), textWord(t, 4)};
-    });
-    for (std::size_t i = 0; i < keyed.size(); ++i)
-        first[std::ptrdiff_t(i)] = keyed[i].row;
-    for (std::size_t run = 0; run < keyed.size();) {
-        const qsizetype length = c.text(keyed[run].row).size();
+    std::vector<bool> tied;
+    sortByKey<2>(
+        first, last, desc,
+        [&c](int r) {
+            const QStringView t = c.text(r);
+            return std::array<std::uint64_t, 2>{textWord(t, 0), textWord(t, 4)};
+        },
+        &tied);
+    const std::size_t n = std::size_t(last - first);
+    for (std::size_t run = 0; run < n;) {
+        const qsizetype length = c.text(first[std::ptrdiff_t(run)]).size();
         bool whole = length > 8;
         std::size_t end = run + 1;
-        for (; end < keyed.size() && keyed[end].key == keyed[run].key; ++end)
-            whole = whole || c.text(keyed[end].row).size() != length;
+        for (; end < n && tied[end]; ++end)
+            whole = whole || c.text(first[std::ptrdiff_t(end)]).size() != length;
         if (whole && end - run > 1)
             std::stable_sort(first + std::ptrdiff_t(run), first + std::ptrdiff_t(end), [&c, desc](int a, int b) {
                 const int r = compareCodePoints(c.text(a), c.text(b));
