@@ -18,6 +18,8 @@
 #include "fundhost/HostFiles.h"
 #include "fundhost/import/BooksImport.h"
 
+#include <algorithm>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -49,10 +51,15 @@ int usage(bool asked = false)
         s << (first ? "用法: " : "      ") << "fundhost-call " << line << '\n';
         first = false;
     }
-    for (const fundhost::call::Option &o : fundhost::call::kOptions) {
-        const QString name = QString::fromLatin1(o.name) + (o.argument ? u' ' + QString::fromLatin1(o.argument) : QString());
-        s << "  " << name.leftJustified(15) << QString::fromUtf8(o.zh) << '\n';
-    }
+    const auto optionName = [](const fundhost::call::Option &o) {
+        return QString::fromLatin1(o.name) + (o.argument ? u' ' + QString::fromLatin1(o.argument) : QString());
+    };
+    qsizetype width = 0;
+    for (const fundhost::call::Option &o : fundhost::call::kOptions)
+        width = std::max(width, optionName(o).size());
+    // The descriptions start in one column, a space after the longest option.
+    for (const fundhost::call::Option &o : fundhost::call::kOptions)
+        s << "  " << optionName(o).leftJustified(width + 1) << QString::fromUtf8(o.zh) << '\n';
     s << "  PARAMETER-TEXT 为 - 时从标准输入读取\n"
          "方法: "
       << fundhost::FundServices::methodNames().join(QStringLiteral(", ")) << "\n字典: "
