@@ -1,11 +1,12 @@
 #include "platform/print/PrintDialogs.h"
 
+#include "platform/ui/WorkProgress.h"
+
 #include <QAction>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
-#include <QProgressDialog>
 #include <QToolBar>
 
 namespace plat {
@@ -15,22 +16,11 @@ namespace {
 PrintResult printWithProgress(QWidget *parent, const PrintTable &table, const PrintOptions &options,
                               QPrinter &printer)
 {
-    QProgressDialog progress(QStringLiteral("正在打印…"), QStringLiteral("取消"), 0, 1, parent);
-    progress.setWindowTitle(QStringLiteral("打印"));
-    progress.setWindowModality(Qt::WindowModal);
-    progress.setMinimumDuration(500);
-    progress.setAutoClose(false);
-    progress.setAutoReset(false);
+    WorkProgress progress(parent, QStringLiteral("正在打印…"), QStringLiteral("打印"));
     const bool range = printer.printRange() == QPrinter::PageRange;
     const PrintResult r = TablePrinter(table, options)
-                              .print(&printer,
-                                     [&progress](int done, int all) {
-                                         progress.setMaximum(qMax(all, 1));
-                                         progress.setValue(done);
-                                         return !progress.wasCanceled();
-                                     },
-                                     range ? printer.fromPage() : 0, range ? printer.toPage() : 0);
-    progress.close();
+                              .print(&printer, progress.callback(), range ? printer.fromPage() : 0,
+                                     range ? printer.toPage() : 0);
     return r;
 }
 

@@ -8,6 +8,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/DBGridEh.h"
 #include "platform/ui/Form.h"
+#include "platform/ui/WorkProgress.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -15,7 +16,6 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QPointer>
-#include <QProgressDialog>
 #include <QStandardPaths>
 
 namespace duredoz::listframe {
@@ -130,18 +130,11 @@ void TExportFeature::execute(QObject *sender)
         return;
 
     // Shown only when the export takes a while; cancelling keeps any file of that name.
-    QProgressDialog progress(u"正在导出…"_qs, u"取消"_qs, 0, qMax(total, 1), &list);
-    progress.setWindowTitle(ExportCaption);
-    progress.setWindowModality(Qt::WindowModal);
-    progress.setMinimumDuration(500);
-    progress.setAutoClose(false);
-    progress.setAutoReset(false);
-    const TExportResult r = exportToFile(fileName, selectedOnly, [&progress](int done, int all) {
-        progress.setMaximum(qMax(all, 1));
-        progress.setValue(done);
-        return !progress.wasCanceled();
-    });
-    progress.close();
+    TExportResult r;
+    {
+        plat::WorkProgress progress(&list, u"正在导出…"_qs, ExportCaption);
+        r = exportToFile(fileName, selectedOnly, progress.callback());
+    }
     if (r.cancelled)
         return;
     if (!r.ok) {

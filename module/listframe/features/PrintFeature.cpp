@@ -12,12 +12,12 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Form.h"
 #include "platform/ui/UserSettings.h"
+#include "platform/ui/WorkProgress.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QProgressDialog>
 #include <QStandardPaths>
 #include <QXmlStreamReader>
 
@@ -189,18 +189,11 @@ void TPrintFeature::exportPdf(QObject *)
     lastPdfFolder() = QFileInfo(fileName).absolutePath();
 
     // Shown only when the file takes a while; cancelling keeps any file of that name.
-    QProgressDialog progress(u"正在导出 PDF…"_qs, u"取消"_qs, 0, 1, &frame());
-    progress.setWindowTitle(PdfCaption);
-    progress.setWindowModality(Qt::WindowModal);
-    progress.setMinimumDuration(500);
-    progress.setAutoClose(false);
-    progress.setAutoReset(false);
-    const plat::PrintResult r = writePdf(fileName, [&progress](int done, int all) {
-        progress.setMaximum(qMax(all, 1));
-        progress.setValue(done);
-        return !progress.wasCanceled();
-    });
-    progress.close();
+    plat::PrintResult r;
+    {
+        plat::WorkProgress progress(&frame(), u"正在导出 PDF…"_qs, PdfCaption);
+        r = writePdf(fileName, progress.callback());
+    }
     if (r.cancelled)
         return;
     if (!r.ok) {
