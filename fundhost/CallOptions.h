@@ -17,6 +17,7 @@ inline constexpr const char *kSynopsis[] = {
     "[--db FILE | --ini FILE] --demo SIZE",
     "[--db FILE | --ini FILE] [--user CODE] --import FILE [FILE...] [--dry-run]",
     "[--db FILE | --ini FILE] [--user CODE] --new-books",
+    "[--db FILE | --ini FILE] --check-journal",
     "--import-template FILE.xlsx",
     "--version | --help",
 };
@@ -54,6 +55,12 @@ inline constexpr Option kOptions[] = {
      "在新的数据库文件（或没有账簿的服务器数据库）中新建空账簿：交易市场、投资类型和用户 CODE，再用 --import 导入",
      "make empty books in a new database file (or a server database without books): the markets, "
      "the investment types and user CODE, for --import to fill"},
+    {"--check-journal", nullptr,
+     "检查调出记录的处理历史（含结账）是否未被改动：逐条核对内容与哈希链；完好时显示 journal intact: N events，"
+     "否则显示第一条内容或链接不符的事件，退出状态 1",
+     "check that the journal's history (closings included) was not altered: every event's content "
+     "and link in its hash chain; prints journal intact: N events, or the first event whose content "
+     "or link does not match, with exit status 1"},
     {"--version", nullptr, "显示版本", "print the version"},
     {"--help", nullptr, "显示本帮助", "print the usage"},
 };

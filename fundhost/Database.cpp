@@ -375,10 +375,16 @@ void Database::migrate()
             execDirect(QStringLiteral("LOCK TABLE schema_version IN SHARE ROW EXCLUSIVE MODE"));
         if (m.version <= schemaVersion())
             continue;
-        for (QString sql : m.statements) {
-            sql.replace(QLatin1String("{ID}"), idColumn);
-            execDirect(sql);
-        }
+        const auto run = [&](const QStringList &statements) {
+            for (QString sql : statements) {
+                sql.replace(QLatin1String("{ID}"), idColumn);
+                execDirect(sql);
+            }
+        };
+        run(m.statements);
+        if (m.fill)
+            m.fill(*this);
+        run(m.after);
         QSqlQuery q = prepare(QStringLiteral("INSERT INTO schema_version (version, applied_at) VALUES (?, ?)"));
         exec(q, {m.version, QDateTime::currentDateTime().toString(Qt::ISODate)});
         tx.commit();

@@ -228,8 +228,9 @@ DemoSummary generateDemoData(Database &db, const DemoOptions &o)
         {{1, QStringLiteral("admin"), QStringLiteral("系统管理员")},
          {2, QStringLiteral("zhangsan"), QStringLiteral("张三")},
          {3, QStringLiteral("lisi"), QStringLiteral("李四")}});
-    run(QStringLiteral("INSERT INTO user_account_sets (l_user, l_fund) VALUES (?, ?)"),
-        {{1, 1}, {1, 2}, {1, 3}, {1, 4}, {2, 1}, {2, 2}, {3, 3}, {3, 5}});
+    // c_close: the closing right, admin's for its sets.
+    run(QStringLiteral("INSERT INTO user_account_sets (l_user, l_fund, c_close) VALUES (?, ?, ?)"),
+        {{1, 1, "1"}, {1, 2, "1"}, {1, 3, "1"}, {1, 4, "1"}, {2, 1, "0"}, {2, 2, "0"}, {3, 3, "0"}, {3, 5, "0"}});
     sum.accountSets = 5;
     sum.users = 3;
 

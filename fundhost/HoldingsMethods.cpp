@@ -5,6 +5,7 @@
 #include "fundhost/Answers.h"
 #include "fundhost/OperatorText.h"
 #include "fundhost/ParamText.h"
+#include "fundhost/PostingPeriods.h"
 
 #include <optional>
 #include <vector>
@@ -55,8 +56,11 @@ ServiceAnswer HoldingsMethods::generateHoldings(const QString &param)
                         .arg(combi.code, dayText(day))
                         .arg(lines)
                         .arg(finished)};
+    // A closed day lists as it was booked: generating anew could differ from what was published.
     if (!tx)
-        return generatedAsTheyAre(combi, day, lines);
+        return generatedAsTheyAre(combi, day, lines, QStringLiteral("账簿为只读"));
+    if (!isOpenForPostings(m_db, set.id, day))
+        return generatedAsTheyAre(combi, day, lines, closedText(m_db, set.id));
 
     QSqlQuery del = m_db.prepare(QStringLiteral(
         "DELETE FROM holdings WHERE l_combi = ? AND l_date = ? AND c_finish = '0'"));
@@ -73,9 +77,9 @@ ServiceAnswer HoldingsMethods::generateHoldings(const QString &param)
     return {{}, QStringLiteral("已生成组合“%1”%2 的 %3 条持仓").arg(combi.code, dayText(day)).arg(n)};
 }
 
-ServiceAnswer HoldingsMethods::generatedAsTheyAre(const Portfolio &combi, qint64 day, qint64 lines)
+ServiceAnswer HoldingsMethods::generatedAsTheyAre(const Portfolio &combi, qint64 day, qint64 lines, const QString &why)
 {
-    const QString cannot = QStringLiteral("账簿为只读，不能生成组合“%1”%2 的持仓").arg(combi.code, dayText(day));
+    const QString cannot = QStringLiteral("%1，不能生成组合“%2”%3 的持仓").arg(why, combi.code, dayText(day));
     if (lines == 0)
         throw ServiceError(cannot + QStringLiteral("（该日的持仓尚未生成）"));
     // Each way: a generated line the ledger no longer holds, a position without its line.
@@ -88,8 +92,8 @@ ServiceAnswer HoldingsMethods::generatedAsTheyAre(const Portfolio &combi, qint64
     q.next();
     if (q.value(0).toLongLong() != 0 || q.value(1).toLongLong() != 0)
         throw ServiceError(cannot + QStringLiteral("（该日生成持仓之后台账已有变动）"));
-    return {{}, QStringLiteral("账簿为只读：组合“%1”%2 的 %3 条持仓按已生成的列出，未重新生成")
-                    .arg(combi.code, dayText(day))
+    return {{}, QStringLiteral("%1：组合“%2”%3 的 %4 条持仓按已生成的列出，未重新生成")
+                    .arg(why, combi.code, dayText(day))
                     .arg(lines)};
 }
 

@@ -20,6 +20,8 @@ struct JournalEntry {
     qint64 giving = 0, receiving = 0; // portfolios
     QString combiCode;
     qint64 day = 0;
+    qint64 reverses = 0;   // a red entry: the entry it takes back
+    qint64 reversedBy = 0; // the live red entry that takes this one back
 };
 
 // An entry's state as transfers.c_state keeps it ('0' when empty).
@@ -30,7 +32,8 @@ public:
     explicit JournalEntries(const ServiceSession &session) : m_session(session), m_db(session.db()) {}
 
     // The entry of the parameter's "TransferID", when the user may use both its account
-    // sets; locked (PostgreSQL) when asked, for a change.
+    // sets; locked (PostgreSQL) when asked, for a change, and then read as the writer who
+    // held the locks left it.
     JournalEntry entry(const QString &param, bool forUpdate) const;
     // "Now" as the journal keeps times, by the server's clock.
     QString now() const;

@@ -1,6 +1,7 @@
 // The transfer journal: listing the entries, their lines and their history, and the second
 // person's check ("CombiZC_List", "CombiZC_Lines", "CombiZC_Events", "CombiZC_Verify",
-// "CombiZC_UnVerify"). The reversal is ReversalMethod.cpp.
+// "CombiZC_UnVerify"). The reversal is ReversalMethod.cpp, the red entry RedEntryMethod.cpp.
+// No check changes in a closed period.
 //
 // An entry is made ('0'), verified ('1') by a user other than its maker, or reversed ('2').
 // The listing's 状态 (L_XGBZ) gives 1 for a made entry and 3 for a reversed one, neither of
@@ -12,6 +13,7 @@
 #include "fundhost/JournalEvents.h"
 #include "fundhost/OperatorText.h"
 #include "fundhost/ParamText.h"
+#include "fundhost/PostingPeriods.h"
 #include "fundhost/ServiceMethods.h"
 
 #include <QDateTime>
@@ -51,12 +53,25 @@ QString setText(const QVariant &id, const QVariant &name)
     return QStringLiteral("%1_%2").arg(id.toString(), name.toString());
 }
 
-// The lines of one entry: a live one's refer to their holdings, a reversed one keeps its own.
+// The lines of one entry: a live one's refer to their holdings, a reversed one keeps its own,
+// and a red entry has its own (negative) ones.
 const QString kAllLines = QStringLiteral(
     "(SELECT l.l_transfer, l.l_holding, l.l_security, h.en_quantity, h.en_cost, h.en_interest, h.en_int_adjust,"
     " h.en_fv_change, l.en_value FROM transfer_lines l JOIN holdings h ON h.l_id = l.l_holding"
     " UNION ALL SELECT r.l_transfer, r.l_holding, r.l_security, r.en_quantity, r.en_cost, r.en_interest,"
-    " r.en_int_adjust, r.en_fv_change, r.en_value FROM reversed_lines r)");
+    " r.en_int_adjust, r.en_fv_change, r.en_value FROM reversed_lines r"
+    " UNION ALL SELECT r.l_transfer, r.l_holding, r.l_security, r.en_quantity, r.en_cost, r.en_interest,"
+    " r.en_int_adjust, r.en_fv_change, r.en_value FROM red_lines r)");
+
+// What ties a red entry and the entry it takes back, for the journal's 冲销 column.
+QString redLinkText(const QVariant &reverses, const QVariant &reversedBy)
+{
+    if (!reverses.isNull())
+        return QStringLiteral("红字冲销调出 %1").arg(reverses.toLongLong());
+    if (!reversedBy.isNull())
+        return QStringLiteral("已由调出 %1 红字冲销").arg(reversedBy.toLongLong());
+    return {};
+}
 
 } // namespace
 
@@ -86,7 +101,7 @@ ServiceAnswer JournalMethods::listTransfers(const QString &param)
     {
         // The listed entries first (by day), then their lines: what is asked, not every line
         // ever booked. A live entry's lines are in transfer_lines, a reversed one's apart.
-        for (const char *lines : {"transfer_lines", "reversed_lines"}) {
+        for (const char *lines : {"transfer_lines", "reversed_lines", "red_lines"}) {
             QSqlQuery q = m_db.prepare(QStringLiteral(
                 "SELECT t.l_id, s.vc_jsbz, CAST(SUM(l.en_value) AS TEXT) FROM transfers t"
                 " JOIN %1 l ON l.l_transfer = t.l_id JOIN securities s ON s.l_id = l.l_security"
@@ -100,7 +115,8 @@ ServiceAnswer JournalMethods::listTransfers(const QString &param)
 
     QSqlQuery q = m_db.prepare(QStringLiteral(
         "SELECT t.l_id, t.c_state, t.l_date, t.l_fund_from, af.vc_name, t.l_fund_to, ar.vc_name, c.vc_code, c.vc_name,"
-        " t.l_price_mode, t.l_lines, t.en_value, um.vc_code, t.d_time, uv.vc_code, t.d_verify, uu.vc_code, t.d_undo"
+        " t.l_price_mode, t.l_lines, t.en_value, um.vc_code, t.d_time, uv.vc_code, t.d_verify, uu.vc_code, t.d_undo,"
+        " t.l_reverses, t.l_reversed_by"
         " FROM transfers t JOIN account_sets af ON af.l_id = t.l_fund_from JOIN account_sets ar ON ar.l_id = t.l_fund_to"
         " JOIN portfolios c ON c.l_id = t.l_combi_from JOIN users um ON um.l_id = t.l_user"
         " LEFT JOIN users uv ON uv.l_id = t.l_verifier LEFT JOIN users uu ON uu.l_id = t.l_undoer"
@@ -139,6 +155,10 @@ ServiceAnswer JournalMethods::listTransfers(const QString &param)
         field("d_verify", FieldType::DateTime),
         field("VC_CXR", FieldType::Text, 40),
         field("d_undo", FieldType::DateTime),
+        // A red entry names the entry it takes back; that entry names its live red entry.
+        field("l_reverses", FieldType::Int64),
+        field("l_reversed_by", FieldType::Int64),
+        field("vc_cx", FieldType::Text, 40),
     };
     for (const QString &currency : std::as_const(currencies))
         fields.append({QStringLiteral("en_hj_") + currency, FieldType::Numeric, 19, 4});
@@ -147,6 +167,8 @@ ServiceAnswer JournalMethods::listTransfers(const QString &param)
     while (q.next()) {
         const qint64 id = q.value(0).toLongLong();
         const QChar state = entryState(q.value(1));
+        const QVariant reverses = q.value(18), reversedBy = q.value(19);
+        const auto idOrNull = [](const QVariant &v) { return v.isNull() ? plat::Variant::null() : plat::Variant(v.toLongLong()); };
         row = {
             plat::Variant(id),
             plat::Variant(statusCode(state)),
@@ -161,13 +183,16 @@ ServiceAnswer JournalMethods::listTransfers(const QString &param)
             plat::Variant(q.value(10).toInt()),
             plat::Variant(amount(q.value(11).toLongLong())),
             plat::Variant(currencyTotalsText(totals.value(id))),
-            plat::Variant(stateText(state)),
+            plat::Variant(reversedBy.isNull() ? stateText(state) : QStringLiteral("已冲销")),
             plat::Variant(q.value(12).toString()),
             timeValue(q.value(13)),
             textOrNull(q.value(14)),
             timeValue(q.value(15)),
             textOrNull(q.value(16)),
             timeValue(q.value(17)),
+            idOrNull(reverses),
+            idOrNull(reversedBy),
+            plat::Variant(redLinkText(reverses, reversedBy)),
         };
         const QList<QPair<QString, qint64>> own = totals.value(id);
         for (const QString &currency : std::as_const(currencies)) {
@@ -234,6 +259,7 @@ ServiceAnswer JournalMethods::verifyTransfer(const QString &param)
 {
     WriteTransaction tx(m_db);
     const JournalEntry e = m_entries.entry(param, true);
+    requireOpenForPostings(m_db, {e.from.id, e.to.id}, e.day, QStringLiteral("复核调出 %1（%2）").arg(e.id).arg(dayText(e.day)));
     if (e.state == u'1')
         throw ServiceError(QStringLiteral("调出 %1 已由%2复核").arg(e.id).arg(e.verifierName));
     if (e.state == u'2')
@@ -255,8 +281,13 @@ ServiceAnswer JournalMethods::unVerifyTransfer(const QString &param)
     const QString reason = JournalEntries::reasonOf(param);
     WriteTransaction tx(m_db);
     const JournalEntry e = m_entries.entry(param, true);
+    requireOpenForPostings(m_db, {e.from.id, e.to.id}, e.day,
+                           QStringLiteral("取消调出 %1（%2）的复核").arg(e.id).arg(dayText(e.day)));
     if (e.state == u'0')
         throw ServiceError(QStringLiteral("调出 %1 尚未复核").arg(e.id));
+    // Its check stands while a red entry takes it back: the pair reads as booked.
+    if (e.reversedBy != 0)
+        throw ServiceError(QStringLiteral("调出 %1 已由调出 %2 红字冲销，不能取消复核").arg(e.id).arg(e.reversedBy));
     if (e.state == u'2')
         throw ServiceError(QStringLiteral("调出 %1 已撤销").arg(e.id));
     // The maker could otherwise withdraw the second person's check and reverse alone.
@@ -297,17 +328,26 @@ plat::Variant eventTime(const QString &text)
 ServiceAnswer JournalMethods::transferEvents(const QString &param)
 {
     const ParamText p(param);
-    const qint64 id = p.integer("TransferID");
-    m_entries.requireReadable(id);
+    // An entry's events, or (FundID) the account set's own: its closings and reopenings.
+    const bool ofSet = p.text("FundID").has_value() && !p.text("TransferID").has_value();
+    qint64 id = 0;
+    if (ofSet) {
+        id = m_session.usableAccountSet(p.accountSetId("FundID"), QStringLiteral("账套")).id;
+    } else {
+        id = p.integer("TransferID");
+        m_entries.requireReadable(id);
+    }
 
     QSqlQuery q = m_db.prepare(QStringLiteral(
         "SELECT e.l_id, e.d_time, u.vc_code, u.vc_name, e.vc_method, e.vc_from, e.vc_to, e.vc_reason"
-        " FROM journal_events e JOIN users u ON u.l_id = e.l_user WHERE e.l_transfer = ? ORDER BY e.l_id"));
+        " FROM journal_events e JOIN users u ON u.l_id = e.l_user WHERE %1 ORDER BY e.l_id")
+                                   .arg(ofSet ? QStringLiteral("e.l_fund = ? AND e.l_transfer IS NULL")
+                                              : QStringLiteral("e.l_transfer = ?")));
     Database::exec(q, {id});
     using plat::FieldType;
     plat::RowsetXmlWriter w({
         field("l_id", FieldType::Int64, -1, false),
-        field("l_transfer", FieldType::Int64, -1, false),
+        field("l_transfer", FieldType::Int64),
         field("d_time", FieldType::DateTime),
         field("VC_USER", FieldType::Text, 40),
         field("vc_user_name", FieldType::Text, 60),
@@ -316,12 +356,13 @@ ServiceAnswer JournalMethods::transferEvents(const QString &param)
         field("vc_from", FieldType::Text, 10),
         field("vc_to", FieldType::Text, 10),
         field("vc_reason", FieldType::Text, 500),
+        field("l_fund", FieldType::Int64),
     });
     while (q.next()) {
         const QString from = q.value(5).toString();
-        const plat::Variant row[10] = {
+        const plat::Variant row[11] = {
             plat::Variant(q.value(0).toLongLong()),
-            plat::Variant(id),
+            ofSet ? plat::Variant::null() : plat::Variant(id),
             eventTime(q.value(1).toString()),
             plat::Variant(q.value(2).toString()),
             plat::Variant(q.value(3).toString()),
@@ -330,8 +371,9 @@ ServiceAnswer JournalMethods::transferEvents(const QString &param)
             q.value(5).isNull() ? plat::Variant::null() : plat::Variant(journal::stateCaption(from)),
             plat::Variant(journal::stateCaption(q.value(6).toString())),
             q.value(7).isNull() ? plat::Variant::null() : plat::Variant(q.value(7).toString()),
+            ofSet ? plat::Variant(id) : plat::Variant::null(),
         };
-        w.addRow(row, 10);
+        w.addRow(row, 11);
     }
     return {w.finish(), {}};
 }

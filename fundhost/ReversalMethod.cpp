@@ -18,6 +18,8 @@
 #include "fundhost/JournalEvents.h"
 #include "fundhost/Ledger.h"
 #include "fundhost/OperatorText.h"
+#include "fundhost/PostingPeriods.h"
+#include "fundhost/RedEntryMethod.h"
 
 #include <QMap>
 
@@ -29,10 +31,13 @@ namespace {
 QMap<qint64, QStringList> dependentEntries(const Database &db, qint64 id, qint64 giving, qint64 receiving)
 {
     QMap<qint64, QStringList> found;
-    // Only a later live entry giving from one of the two portfolios can have read them.
+    // Only a later live entry giving from one of the two portfolios can have read them. A red
+    // entry takes out of its receiving portfolio (or, taking back a red entry, its giving
+    // one): it counts as having read both.
     QSqlQuery any = db.prepare(QStringLiteral(
-        "SELECT 1 FROM transfers WHERE l_combi_from IN (?, ?) AND l_id > ? AND c_state <> '2' LIMIT 1"));
-    Database::exec(any, {giving, receiving, id});
+        "SELECT 1 FROM transfers WHERE (l_combi_from IN (?, ?) OR (l_reverses IS NOT NULL AND l_combi_to IN (?, ?)))"
+        " AND l_id > ? AND c_state <> '2' LIMIT 1"));
+    Database::exec(any, {giving, receiving, giving, receiving, id});
     if (!any.next())
         return found;
     any.finish();
@@ -47,13 +52,15 @@ QMap<qint64, QStringList> dependentEntries(const Database &db, qint64 id, qint64
     };
     QSqlQuery held = db.prepare(QStringLiteral(
         "SELECT n.l_id, s.vc_code, s.vc_name FROM transfers n"
-        " JOIN transfer_legs g ON g.l_transfer = ? AND g.l_combi = n.l_combi_from AND g.l_date <= n.l_date"
+        " JOIN transfer_legs g ON g.l_transfer = ? AND g.l_date <= n.l_date"
+        " AND (g.l_combi = n.l_combi_from OR (n.l_reverses IS NOT NULL AND g.l_combi = n.l_combi_to))"
         " JOIN securities s ON s.l_id = g.l_security"
-        " WHERE n.l_combi_from IN (?, ?) AND n.l_id > ? AND n.c_state <> '2'"
-        " GROUP BY n.l_id, g.l_security, s.vc_code, s.vc_name"
+        " WHERE (n.l_combi_from IN (?, ?) OR (n.l_reverses IS NOT NULL AND n.l_combi_to IN (?, ?)))"
+        " AND n.l_id > ? AND n.c_state <> '2'"
+        " GROUP BY n.l_id, g.l_combi, g.l_security, s.vc_code, s.vc_name"
         " HAVING SUM(g.en_quantity) <> 0 OR SUM(g.en_cost) <> 0 OR SUM(g.en_interest) <> 0"
         " OR SUM(g.en_int_adjust) <> 0 OR SUM(g.en_fv_change) <> 0 ORDER BY n.l_id, s.vc_code"));
-    Database::exec(held, {id, giving, receiving, id});
+    Database::exec(held, {id, giving, receiving, giving, receiving, id});
     collect(held);
     // Legs exist for live entries only: a reversed one's are gone.
     QSqlQuery moved = db.prepare(QStringLiteral(
@@ -82,6 +89,10 @@ ServiceAnswer ReversalMethod::undoTransfer(const QString &param)
     const QString reason = JournalEntries::reasonOf(param);
     WriteTransaction tx(m_db);
     const JournalEntry e = m_entries.entry(param, true);
+    requireOpenForPostings(m_db, {e.from.id, e.to.id}, e.day,
+                           QStringLiteral("撤销调出 %1（%2）；已结账期间的调出可用红字冲销更正").arg(e.id).arg(dayText(e.day)));
+    if (e.reversedBy != 0)
+        throw ServiceError(QStringLiteral("调出 %1 已由调出 %2 红字冲销，不能撤销").arg(e.id).arg(e.reversedBy));
     if (e.state == u'1')
         throw ServiceError(QStringLiteral("调出 %1 已由%2复核，不能撤销；请先取消复核").arg(e.id).arg(e.verifierName));
     if (e.state == u'2')
@@ -114,6 +125,8 @@ ServiceAnswer ReversalMethod::undoTransfer(const QString &param)
     }
 
     ledger::unbookLegs(m_db, e.id);
+    if (e.reverses != 0)
+        return RedEntryMethod(m_session).undoRedEntry(e, reason, tx);
     QSqlQuery keep = m_db.prepare(QStringLiteral(
         "INSERT INTO reversed_lines (l_transfer, l_holding, l_security, en_quantity, en_cost, en_interest, en_int_adjust,"
         " en_fv_change, en_value) SELECT l.l_transfer, l.l_holding, l.l_security, h.en_quantity, h.en_cost, h.en_interest,"

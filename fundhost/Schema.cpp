@@ -1,5 +1,7 @@
 #include "fundhost/Schema.h"
 
+#include "fundhost/JournalChain.h"
+
 namespace fundhost::schema {
 
 namespace {
@@ -271,12 +273,67 @@ Migration version4(Dialect dialect)
     return {4, s};
 }
 
+// Closing a period and the red entry (README, "Closing a period"), and the history's hash
+// chain (JournalChain.h).
+Migration version5(Dialect dialect)
+{
+    QStringList s = {
+        // The last day of the account set's closed period; null while it was never closed.
+        QStringLiteral("ALTER TABLE account_sets ADD COLUMN l_closed_through INTEGER"),
+        // The right to close and reopen the set's books, apart from the right to use them.
+        // Books of the version before give it to their first user (the demo books' admin,
+        // the user that empty books were made for) for the sets that user may use.
+        QStringLiteral("ALTER TABLE user_account_sets ADD COLUMN c_close CHAR(1) NOT NULL DEFAULT '0'"
+                       " CHECK (c_close IN ('0', '1'))"),
+        QStringLiteral("UPDATE user_account_sets SET c_close = '1' WHERE l_user = (SELECT MIN(l_id) FROM users)"),
+        // A red entry names the entry it takes back (l_reverses); that entry names its live
+        // red entry (l_reversed_by) and stays as it was otherwise.
+        QStringLiteral("ALTER TABLE transfers ADD COLUMN l_reverses BIGINT REFERENCES transfers (l_id)"),
+        QStringLiteral("ALTER TABLE transfers ADD COLUMN l_reversed_by BIGINT REFERENCES transfers (l_id)"),
+        // A red entry's lines: the lines of the entry it takes back with the opposite amounts,
+        // under that entry's holding numbers.
+        QStringLiteral("CREATE TABLE red_lines (l_transfer BIGINT NOT NULL%1, l_holding BIGINT NOT NULL,"
+                       " l_security BIGINT NOT NULL%2, en_quantity BIGINT NOT NULL, en_cost BIGINT NOT NULL,"
+                       " en_interest BIGINT NOT NULL, en_int_adjust BIGINT NOT NULL, en_fv_change BIGINT NOT NULL,"
+                       " en_value BIGINT NOT NULL, PRIMARY KEY (l_transfer, l_holding))")
+            .arg(dialect == Dialect::Sqlite ? QStringLiteral(" REFERENCES transfers (l_id)") : QString(),
+                 dialect == Dialect::Sqlite ? QStringLiteral(" REFERENCES securities (l_id)") : QString()),
+        QStringLiteral("ALTER TABLE journal_events ADD COLUMN vc_prev_hash TEXT"),
+        QStringLiteral("ALTER TABLE journal_events ADD COLUMN vc_hash TEXT"),
+        // The chain's head: its last event, their number and its hash.
+        QStringLiteral("CREATE TABLE journal_chain (l_key INTEGER NOT NULL PRIMARY KEY CHECK (l_key = 1),"
+                       " l_last BIGINT NOT NULL, l_events BIGINT NOT NULL, vc_hash TEXT NOT NULL)"),
+    };
+    QStringList appendOnly;
+    if (dialect == Dialect::Sqlite) {
+        // The events written so far get their hashes: the triggers that refuse every change
+        // step aside for that, in this transaction only.
+        s << QStringLiteral("DROP TRIGGER journal_events_no_update");
+        appendOnly << QStringLiteral("CREATE TRIGGER journal_events_no_update BEFORE UPDATE ON journal_events"
+                                     " BEGIN SELECT RAISE(ABORT, '调出记录的处理历史只能追加，不能修改'); END");
+    } else {
+        // As the bulk tables: a red entry of 100,000 lines is checked per statement. Its
+        // transfer is never deleted (its events refer to it), and its securities stay
+        // referred to by the lines of the entry it takes back.
+        static const Reference refs[] = {{"red_lines", "l_transfer", "transfers"}, {"red_lines", "l_security", "securities"}};
+        s << statementCheck(QStringLiteral("red_lines_refer"), QStringLiteral("red_lines"), {&refs[0], &refs[1]})
+          << QStringLiteral("CREATE TRIGGER red_lines_refer AFTER INSERT ON red_lines REFERENCING NEW TABLE AS written"
+                            " FOR EACH STATEMENT EXECUTE FUNCTION red_lines_refer()")
+          << QStringLiteral("DROP TRIGGER journal_events_no_change ON journal_events");
+        appendOnly << QStringLiteral("CREATE TRIGGER journal_events_no_change BEFORE UPDATE OR DELETE ON journal_events"
+                                     " FOR EACH ROW EXECUTE FUNCTION journal_events_append_only()");
+    }
+    return {5, s, &journal::linkExistingEvents, appendOnly};
+}
+
 } // namespace
 
 const QList<Migration> &migrations(Dialect dialect)
 {
-    static const QList<Migration> sqlite = commonMigrations() + QList<Migration>{version4(Dialect::Sqlite)};
-    static const QList<Migration> postgres = commonMigrations() + QList<Migration>{version4(Dialect::Postgres)};
+    static const QList<Migration> sqlite =
+        commonMigrations() + QList<Migration>{version4(Dialect::Sqlite), version5(Dialect::Sqlite)};
+    static const QList<Migration> postgres =
+        commonMigrations() + QList<Migration>{version4(Dialect::Postgres), version5(Dialect::Postgres)};
     return dialect == Dialect::Sqlite ? sqlite : postgres;
 }
 

@@ -2,8 +2,10 @@
 #include "fundhost/ServiceMethods.h"
 
 #include "fundhost/AccountMethods.h"
+#include "fundhost/ClosingMethods.h"
 #include "fundhost/HoldingsMethods.h"
 #include "fundhost/JournalMethods.h"
+#include "fundhost/RedEntryMethod.h"
 #include "fundhost/ReversalMethod.h"
 #include "fundhost/TransferMethod.h"
 #include "fundhost/ValuationMethod.h"
@@ -12,23 +14,25 @@ namespace fundhost {
 
 namespace {
 
-// "CombiCC_record" writes too, but on read-only books lists a day as it was generated
-// (HoldingsMethods.cpp).
+// "CombiCC_record" writes too, but on read-only books (as on a closed day) lists a day as it
+// was generated (HoldingsMethods.cpp).
 const ServiceMethod kMethods[] = {
     {"Account_List_User1",
      [](const ServiceSession &s, const QString &p) { return AccountMethods(s).accountListUser(p); },
      nullptr, nullptr,
      "<ModuleInfo ... FundID=\"ID\"/>",
-     "账套及其投资组合的树形列表（FundID 为 0 时为全部账套）：VC_CODE、VC_SJCODE、VC_NAME、VC_ZTLX。",
+     "账套及其投资组合的树形列表（FundID 为 0 时为全部账套）：VC_CODE、VC_SJCODE、VC_NAME、VC_ZTLX，"
+     "账套行另有 d_jzrq（结账至该日，未结账为空）和 c_jzqx（用户有结账权限为 1）。",
      "the account sets, each followed by its portfolios (FundID 0: every set): VC_CODE, VC_SJCODE, "
-     "VC_NAME, VC_ZTLX."},
+     "VC_NAME, VC_ZTLX; a set's row also gives d_jzrq (the day its books are closed up to, empty "
+     "while open) and c_jzqx (1 when the user has the closing right)."},
     {"CombiCC_record",
      [](const ServiceSession &s, const QString &p) { return HoldingsMethods(s).generateHoldings(p); },
      nullptr, nullptr,
      "FundID, CombiID, ywrq (day number)",
-     "生成投资组合在业务日期的持仓；已调出的日期不再重新生成。",
+     "生成投资组合在业务日期的持仓；已调出的日期不再重新生成，已结账的日期按已生成的列出。",
      "generates the portfolio's holdings of the business day; a day already transferred is not "
-     "generated again."},
+     "generated again, and a closed day lists as it was generated."},
     {"CombiCC_List",
      [](const ServiceSession &s, const QString &p) { return HoldingsMethods(s).listHoldings(p); },
      nullptr, nullptr,
@@ -79,10 +83,42 @@ const ServiceMethod kMethods[] = {
     {"CombiZC_Events",
      [](const ServiceSession &s, const QString &p) { return JournalMethods(s).transferEvents(p); },
      nullptr, nullptr,
-     "TransferID",
-     "一笔调出的处理历史（调出、复核、取消复核、撤销）：时间、用户、原状态、新状态、原因；历史只增不改。",
-     "a transfer's history (made, verified, check cancelled, reversed): time, user, the state before "
-     "and after, the reason given; the history is only ever added to."},
+     "TransferID (or FundID)",
+     "一笔调出的处理历史（调出、复核、取消复核、撤销、红字冲销）：时间、用户、原状态、新状态、原因；"
+     "给 FundID 时为该账套的结账和反结账。历史只增不改，每条以哈希与前一条相连（--check-journal 检查）。",
+     "a transfer's history (made, verified, check cancelled, reversed, red-reversed): time, user, the "
+     "state before and after, the reason given; with FundID, the account set's closings and "
+     "reopenings. The history is only ever added to, each event linked to the one before by a hash "
+     "(checked by --check-journal)."},
+    {"CombiZC_Reverse",
+     [](const ServiceSession &s, const QString &p) { return RedEntryMethod(s).reverseTransfer(p); },
+     "红字冲销", "红字冲销",
+     "TransferID, ywrq (day number), Reason (optional)",
+     "红字冲销一笔已复核（或在已结账期间）的调出：在 ywrq（两个账套都未结账的日期）记一笔相同明细、相反金额的冲销调出，"
+     "自该日起两个账套的持仓如同没有原调出，之前的日期不变；原调出标为已冲销并保留。冲销调出须由另一位用户复核；"
+     "划入组合已不再持有需调回的证券时拒绝，并列出证券。",
+     "takes back a verified transfer (or one in a closed period) by a red entry on ywrq, a day open "
+     "in both account sets: the same lines with the opposite amounts, so that from that day on both "
+     "sets hold what they would without the original, the days before unchanged; the original is "
+     "marked 已冲销 and stays listed. The red entry is verified by another user like any transfer; "
+     "refused, naming the securities, while the receiving portfolio no longer holds what it would "
+     "take back."},
+    {"Account_Close",
+     [](const ServiceSession &s, const QString &p) { return ClosingMethods(s).closeBooks(p); },
+     "结账", "结账",
+     "FundID, CloseDate (day number), Reason (optional)",
+     "结账：账套的账簿结账至 CloseDate（含该日），此后该日及以前不能调出、生成、复核、取消复核或撤销；"
+     "须有该账套的结账权限；该期间有未复核的调出时拒绝，并列出调出。",
+     "closes the account set's books up to and including CloseDate: no transfer, generating, check, "
+     "cancelled check or reversal dated on or before it any more. Needs the closing right for the "
+     "set; refused, naming them, while transfers of the period are unverified."},
+    {"Account_Reopen",
+     [](const ServiceSession &s, const QString &p) { return ClosingMethods(s).reopenBooks(p); },
+     "反结账", "反结账",
+     "FundID, CloseDate (optional: day number, 0 or none for none), Reason (optional)",
+     "反结账：结账日期回到更早的 CloseDate，或不给时取消全部结账；须有该账套的结账权限。",
+     "reopens the account set's books back to an earlier CloseDate, or entirely without one; needs "
+     "the closing right for the set."},
     {"Valuation_List",
      [](const ServiceSession &s, const QString &p) { return ValuationMethod(s).listValuation(p); },
      nullptr, nullptr,

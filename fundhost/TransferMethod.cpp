@@ -1,6 +1,7 @@
 // "CombiCC_ZC": a portfolio's generated holdings of a day move into the portfolio of the
 // same code in another account set, both legs and the journal entry in one transaction,
-// written as a handful of set-based statements (README, "Transfers and their legs").
+// written as a handful of set-based statements (README, "Transfers and their legs"), on a
+// day open in both account sets.
 
 #include "fundhost/TransferMethod.h"
 
@@ -8,6 +9,7 @@
 #include "fundhost/Ledger.h"
 #include "fundhost/OperatorText.h"
 #include "fundhost/ParamText.h"
+#include "fundhost/PostingPeriods.h"
 
 #include <limits>
 
@@ -268,6 +270,7 @@ ServiceAnswer TransferMethod::transferHoldings(const QString &param)
     Database::exec(mk, {to.id, combi.code, combi.name});
     const Portfolio target = m_session.requirePortfolio(to, combi.code);
     m_session.lockPortfolios(combi.id, target.id);
+    requireOpenForPostings(m_db, {from.id, to.id}, day, QStringLiteral("调出 %1 的持仓").arg(dayText(day)));
 
     Booking b(m_db, combi.id, target.id, day, byMarket);
     if (byMarket)

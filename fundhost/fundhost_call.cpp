@@ -4,18 +4,20 @@
 //   fundhost-call [--db FILE | --ini FILE] [--user CODE] --dict NAME | --date | --module-info
 //   fundhost-call [--db FILE | --ini FILE] [--user CODE] --import FILE [FILE...] [--dry-run]
 //   fundhost-call [--db FILE | --ini FILE] [--user CODE] --new-books
+//   fundhost-call [--db FILE | --ini FILE] --check-journal
 //   fundhost-call --import-template FILE.xlsx
 //
 // Without --db the books are those of the settings file (the host's own unless --ini names
 // another), the host's demo books when it names none. PARAMETER-TEXT "-" reads the text from
 // standard input. The exit status is 0 exactly when the method's status is 0 or above (or the
-// query succeeded, or the import found no problem); 2 for a wrong command line. The options
-// are in fundhost/CallOptions.h.
+// query succeeded, or the import found no problem, or the journal is intact); 2 for a wrong
+// command line. The options are in fundhost/CallOptions.h.
 
 #include "fundhost/CallOptions.h"
 #include "fundhost/DemoData.h"
 #include "fundhost/FundServices.h"
 #include "fundhost/HostFiles.h"
+#include "fundhost/JournalChain.h"
 #include "fundhost/import/BooksImport.h"
 
 #include <algorithm>
@@ -94,7 +96,7 @@ int main(int argc, char **argv)
 
     QString dbFile, iniFile, user = QStringLiteral("admin"), dict, importFile, templateFile;
     int demoSize = -1;
-    bool wantDate = false, wantInfo = false, wantDict = false, dryRun = false, newBooks = false;
+    bool wantDate = false, wantInfo = false, wantDict = false, dryRun = false, newBooks = false, checkJournal = false;
     QStringList rest;
     for (int i = 0; i < args.size(); ++i) {
         const QString &a = args[i];
@@ -132,6 +134,8 @@ int main(int argc, char **argv)
             dryRun = true;
         } else if (a == QLatin1String("--new-books")) {
             newBooks = true;
+        } else if (a == QLatin1String("--check-journal")) {
+            checkJournal = true;
         } else if (a == QLatin1String("--date")) {
             wantDate = true;
         } else if (a == QLatin1String("--module-info")) {
@@ -161,10 +165,12 @@ int main(int argc, char **argv)
         return 0;
     }
     const bool importing = !importFile.isEmpty();
+    if (checkJournal && (importing || query || newBooks || demoSize >= 0 || !rest.isEmpty() || dryRun))
+        return usage();
     if ((dryRun && !importing) || (importing && query)
         || (newBooks && (demoSize >= 0 || importing || query || !rest.isEmpty())))
         return usage();
-    if (!importing && !newBooks && !(rest.size() == 2 && !query) && !(rest.isEmpty() && (query || demoSize >= 0)))
+    if (!importing && !newBooks && !checkJournal && !(rest.size() == 2 && !query) && !(rest.isEmpty() && (query || demoSize >= 0)))
         return usage();
 
     fundhost::DatabaseSettings settings;
@@ -215,6 +221,29 @@ int main(int argc, char **argv)
         }
         if (rest.isEmpty() && !query)
             return 0;
+    }
+
+    if (checkJournal) {
+        // Only reads: read-only books are checked as well.
+        QString error;
+        std::unique_ptr<fundhost::Database> db = fundhost::Database::open(settings, &error);
+        if (!db) {
+            err() << error << Qt::endl;
+            return 1;
+        }
+        try {
+            const fundhost::journal::ChainCheck c = fundhost::journal::checkChain(*db);
+            if (!c.intact) {
+                out() << "journal altered: " << c.problem << Qt::endl;
+                return 1;
+            }
+            out() << "journal intact: " << c.events << " events" << '\n'
+                  << "last event " << c.lastEvent << ", hash " << QString::fromLatin1(c.lastHash) << Qt::endl;
+            return 0;
+        } catch (const fundhost::ServiceError &e) {
+            err() << e.message() << Qt::endl;
+            return 1;
+        }
     }
 
     QString error;

@@ -90,8 +90,13 @@ void ImportPositions::check(bool lock)
         for (std::size_t i = 0; i < end; ++i)
             if (combiOf(rows[i]) > 0 && (combis.empty() || combis.back() != combiOf(rows[i])))
                 combis.push_back(combiOf(rows[i]));
-        for (qint64 c : combis)
+        std::vector<qint64> sets;
+        for (qint64 c : combis) {
             m_db.lockRows(QStringLiteral("SELECT l_id FROM portfolios WHERE l_id = ? FOR UPDATE"), {c});
+            sets.push_back(m_books.portfolioById(c)->set);
+        }
+        // As a transfer: a close waits for the import, or the import for the close.
+        holdClosing(m_db, sets);
     }
 
     std::size_t i = 0;

@@ -197,7 +197,8 @@ void ImportWriting::writeSets()
                                            " (SELECT GREATEST(MAX(l_id), 1) FROM account_sets))");
     QSqlQuery add = m_db.prepare(QStringLiteral("INSERT INTO account_sets (vc_code, vc_name, l_kind) VALUES (?, ?, ?) RETURNING l_id"));
     QSqlQuery numbered = m_db.prepare(QStringLiteral("INSERT INTO account_sets (l_id, vc_code, vc_name, l_kind) VALUES (?, ?, ?, ?)"));
-    QSqlQuery grant = m_db.prepare(QStringLiteral("INSERT INTO user_account_sets (l_user, l_fund) VALUES (?, ?)"));
+    // The sets an import adds are the importing user's, with the closing right.
+    QSqlQuery grant = m_db.prepare(QStringLiteral("INSERT INTO user_account_sets (l_user, l_fund, c_close) VALUES (?, ?, '1')"));
     // A set without a number of its own has the negative id of its place among the new ones.
     // Those the file numbers go first, so that the books' numbering never takes their number.
     m_setIds.assign(m_books.newSets.size(), 0);

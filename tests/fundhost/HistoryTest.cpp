@@ -59,6 +59,20 @@ protected:
         const QString refusal = refusalOf(sql);
         ASSERT_TRUE(refusal.isEmpty()) << sql.toStdString() << ": " << refusal.toStdString();
     }
+    // The books as version 4 kept them: no closing, no red entries, events without hashes.
+    void backToVersion4() const
+    {
+        ASSERT_EQ(fundhost::Database::latestSchemaVersion(), 5);
+        for (const char *sql : {"DROP TABLE red_lines", "DROP TABLE journal_chain",
+                                "ALTER TABLE transfers DROP COLUMN l_reverses", "ALTER TABLE transfers DROP COLUMN l_reversed_by",
+                                "ALTER TABLE account_sets DROP COLUMN l_closed_through",
+                                "ALTER TABLE user_account_sets DROP COLUMN c_close",
+                                "ALTER TABLE journal_events DROP COLUMN vc_prev_hash",
+                                "ALTER TABLE journal_events DROP COLUMN vc_hash", "DELETE FROM schema_version WHERE version = 5"})
+            ddl(QString::fromLatin1(sql));
+        if (GetParam() == Backend::Postgres)
+            ddl(QStringLiteral("DROP FUNCTION red_lines_refer() CASCADE"));
+    }
 };
 
 TEST_P(HistoryTest, EveryChangeOfStateStaysInTheHistoryWithWhoWhenAndWhy)
@@ -173,7 +187,7 @@ TEST_P(HistoryTest, BooksOfTheVersionBeforeOpenWithTheHistoryTheirJournalKept)
     execSql(QStringLiteral("UPDATE transfers SET c_state = '0', l_verifier = NULL, d_verify = NULL WHERE l_id = ?"), {cancelled});
     zhangsan.reset();
     const int latest = fundhost::Database::latestSchemaVersion();
-    ASSERT_EQ(latest, 4);
+    backToVersion4();
     ddl(QStringLiteral("DROP TABLE journal_events"));
     ddl(QStringLiteral("DROP INDEX transfers_giving"));
     if (GetParam() == Backend::Postgres) {
@@ -189,7 +203,7 @@ TEST_P(HistoryTest, BooksOfTheVersionBeforeOpenWithTheHistoryTheirJournalKept)
         ddl(QStringLiteral("CREATE INDEX holdings_transfer ON holdings (l_transfer)"));
         ddl(QStringLiteral("ALTER TABLE holdings RESET (fillfactor)"));
     }
-    execSql(QStringLiteral("DELETE FROM schema_version WHERE version = ?"), {latest});
+    execSql(QStringLiteral("DELETE FROM schema_version WHERE version = 4"));
     const QString ledger = positionsDump(m_svc->database().connection());
     m_svc.reset();
 
