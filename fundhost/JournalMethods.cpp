@@ -66,11 +66,12 @@ const QString kAllLines = QStringLiteral(
 // What ties a red entry and the entry it takes back, for the journal's 冲销 column.
 QString redLinkText(const QVariant &reverses, const QVariant &reversedBy)
 {
+    QStringList parts;
     if (!reverses.isNull())
-        return QStringLiteral("红字冲销调出 %1").arg(reverses.toLongLong());
+        parts << QStringLiteral("红字冲销调出 %1").arg(reverses.toLongLong());
     if (!reversedBy.isNull())
-        return QStringLiteral("已由调出 %1 红字冲销").arg(reversedBy.toLongLong());
-    return {};
+        parts << QStringLiteral("已由调出 %1 红字冲销").arg(reversedBy.toLongLong());
+    return parts.join(QStringLiteral("；"));
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSqlQuery>
 
 namespace {
 
@@ -59,6 +60,11 @@ TEST(FundhostCall, EveryMethodWorksOnAFreshDemoDatabase)
         {{"CombiCC_ZC", QStringLiteral("<Param FundID_ZC=\"1\"  CombiID=\"ZH101\" FundID_ZR=\"2\" a_l_jgtype=\"1\" ywrq=\"%1\" />").arg(today)},
          1, QStringLiteral("status: -1")},
         {{"CombiZC_Events", "<Param TransferID=\"1\" />"}, 0, QStringLiteral("调出")},
+        {{"--user", "zhangsan", "CombiZC_Verify", "<Param TransferID=\"1\" />"}, 0, QStringLiteral("已复核调出 1")},
+        {{"Account_Close", QStringLiteral("<Param FundID=\"1\" CloseDate=\"%1\" />").arg(today)}, 0, QStringLiteral("已结账至")},
+        {{"CombiZC_Reverse", QStringLiteral("<Param TransferID=\"1\" ywrq=\"%1\" />").arg(today.toLongLong() + 1)}, 0,
+         QStringLiteral("已红字冲销调出 1")},
+        {{"--check-journal"}, 0, QStringLiteral("journal intact: 5 events\n")},
         {{"--user", "lisi", "Get_HrZtList1", "<ModuleInfo FundID=\"1\"/>"}, 1, QStringLiteral("无权")},
         {{"--dict", QStringLiteral("交易市场")}, 0, QStringLiteral("3\t银行间")},
         {{"--date"}, 0, QDate::currentDate().toString(Qt::ISODate)},
@@ -73,6 +79,21 @@ TEST(FundhostCall, EveryMethodWorksOnAFreshDemoDatabase)
         EXPECT_EQ(r.exitCode, s.exitCode) << s.args.join(' ').toStdString() << '\n' << r.out.toStdString() << r.err.toStdString();
         EXPECT_TRUE(r.out.contains(s.output)) << s.args.join(' ').toStdString() << '\n' << r.out.toStdString();
     }
+
+    // An event changed behind the program's back (its trigger out of the way) is named.
+    {
+        QSqlDatabase c = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("behind-the-back"));
+        c.setDatabaseName(db);
+        ASSERT_TRUE(c.open());
+        QSqlQuery q(c);
+        ASSERT_TRUE(q.exec(QStringLiteral("DROP TRIGGER journal_events_no_update")));
+        ASSERT_TRUE(q.exec(QStringLiteral("UPDATE journal_events SET l_user = 1 WHERE l_id = 2")));
+        c.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("behind-the-back"));
+    const ToolRun altered = runTool({"--db", db, "--check-journal"});
+    EXPECT_EQ(altered.exitCode, 1);
+    EXPECT_EQ(altered.out, QStringLiteral("journal altered: event 2: its content does not match its hash (the event was changed)\n"));
 }
 
 // An ini file without Path means the host's demo books beside it, for the tool as for the host.

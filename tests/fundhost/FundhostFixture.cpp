@@ -172,7 +172,12 @@ QString FundhostTest::fingerprint() const
         QStringLiteral("SELECT COUNT(*) || ':' || COALESCE(SUM(l_id), 0) || ':'"
                        " || COALESCE(SUM(CASE WHEN c_finish = '1' THEN 1 ELSE 0 END), 0)"
                        " || ':' || COALESCE(SUM(en_quantity % 1000003), 0) FROM holdings"),
-        QStringLiteral("SELECT COUNT(*) FROM transfers"),
+        QStringLiteral("SELECT COUNT(*) || ':' || COALESCE(SUM(CAST(c_state AS INTEGER)), 0) || ':'"
+                       " || COALESCE(SUM(l_reversed_by), 0) FROM transfers"),
+        QStringLiteral("SELECT COUNT(*) FROM journal_events"),
+        QStringLiteral("SELECT COUNT(*) || ':' || COALESCE(SUM(en_quantity % 1000003), 0) FROM red_lines"),
+        QStringLiteral("SELECT COALESCE(SUM(l_closed_through), 0) || ':' || (SELECT COUNT(*) FROM user_account_sets"
+                       " WHERE c_close = '1') FROM account_sets"),
         QStringLiteral("SELECT COUNT(*) FROM transfer_lines"),
         QStringLiteral("SELECT COUNT(*) || ':' || COALESCE(SUM(en_quantity % 1000003), 0) FROM transfer_legs"),
         QStringLiteral("SELECT COUNT(*) || ':' || SUM(l_fund) || ':' || SUM(l_id) FROM portfolios"),

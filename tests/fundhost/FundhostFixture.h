@@ -35,6 +35,11 @@ QMap<qint64, qint64> quantitiesOn(const QSqlDatabase &c, qint64 day, qint64 comb
 // Every ledger row, one "portfolio:security:day:amounts" line each, in key order.
 QString positionsDump(const QSqlDatabase &c);
 
+inline void PrintTo(const QString &s, std::ostream *os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+
 enum class Backend { Sqlite, Postgres };
 void PrintTo(Backend b, std::ostream *os);
 std::string backendName(Backend b);

@@ -5,6 +5,8 @@
 
 #include "FundhostFixture.h"
 
+#include "fundhost/JournalChain.h"
+
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -222,6 +224,126 @@ TEST_P(HistoryTest, BooksOfTheVersionBeforeOpenWithTheHistoryTheirJournalKept)
     const qint64 again = transfer(1, QStringLiteral("ZH102"), 3);
     EXPECT_EQ(events(again), QStringList({QStringLiteral("admin|调出||未复核|")}));
     EXPECT_FALSE(refusalOf(QStringLiteral("INSERT INTO positions VALUES (987654, 1, 1, 1, 0, 0, 0, 0)")).isEmpty());
+}
+
+TEST_P(HistoryTest, TheChainNamesTheFirstEventChangedOrRemovedBehindTheProgramsBack)
+{
+    // Given a history of transfers, checks, a reversal and a closing,
+    const qint64 id = transfer(1, QStringLiteral("ZH101"), 2);
+    auto zhangsan = openService(QStringLiteral("zhangsan"));
+    ASSERT_EQ(call(*zhangsan, QStringLiteral("CombiZC_Verify"), entryParam(id)).status, 0);
+    const qint64 undone = transfer(1, QStringLiteral("ZH102"), 3);
+    ASSERT_EQ(call(QStringLiteral("CombiZC_Undo"), reasonParam(undone, QStringLiteral("调错账套"))).status, 0);
+    ASSERT_EQ(call(QStringLiteral("Account_Close"), QStringLiteral("<Param FundID=\"1\" CloseDate=\"%1\" />").arg(day())).status, 0);
+    transfer(4, QStringLiteral("ZH401"), 3);
+    const qint64 n = scalar(QStringLiteral("SELECT COUNT(*) FROM journal_events")).toLongLong();
+    ASSERT_EQ(n, 6);
+    fundhost::journal::ChainCheck c = fundhost::journal::checkChain(m_svc->database());
+    EXPECT_TRUE(c.intact) << c.problem.toStdString();
+    EXPECT_EQ(c.events, n);
+
+    // when a row is changed, replaced with its hash made anew, or removed behind the
+    // program's back (the triggers that refuse it out of the way),
+    const bool sqlite = GetParam() == Backend::Sqlite;
+    const auto allowChanges = [&](bool allow) {
+        if (sqlite && allow) {
+            ddl(QStringLiteral("DROP TRIGGER journal_events_no_update"));
+            ddl(QStringLiteral("DROP TRIGGER journal_events_no_delete"));
+        } else if (sqlite) {
+            ddl(QStringLiteral("CREATE TRIGGER journal_events_no_update BEFORE UPDATE ON journal_events"
+                               " BEGIN SELECT RAISE(ABORT, 'no'); END"));
+            ddl(QStringLiteral("CREATE TRIGGER journal_events_no_delete BEFORE DELETE ON journal_events"
+                               " BEGIN SELECT RAISE(ABORT, 'no'); END"));
+        } else {
+            ddl(QStringLiteral("ALTER TABLE journal_events %1 TRIGGER journal_events_no_change").arg(allow ? "DISABLE" : "ENABLE"));
+        }
+    };
+    const auto contentOf = [&](qint64 event) {
+        QSqlQuery q(m_svc->database().connection());
+        EXPECT_TRUE(q.prepare(QStringLiteral("SELECT l_id, l_transfer, l_fund, vc_method, vc_from, vc_to, l_user, d_time, vc_reason,"
+                                             " vc_prev_hash FROM journal_events WHERE l_id = ?")));
+        q.addBindValue(event);
+        EXPECT_TRUE(q.exec() && q.next());
+        fundhost::journal::EventContent e{q.value(0).toLongLong(), q.value(1), q.value(2), q.value(3).toString(), q.value(4),
+                                          q.value(5).toString(), q.value(6).toLongLong(), q.value(7).toString(), q.value(8)};
+        return std::make_pair(e, q.value(9).toString().toLatin1());
+    };
+    const struct Case {
+        const char *what;
+        QStringList change, undo;
+        qint64 brokenAt;
+        QString problem;
+    } cases[] = {
+        {"the reason changed", {"UPDATE journal_events SET vc_reason = '数量有误' WHERE l_id = 4"},
+         {"UPDATE journal_events SET vc_reason = '调错账套' WHERE l_id = 4"}, 4, "event 4: its content does not match its hash"},
+        {"the user changed", {"UPDATE journal_events SET l_user = 1 WHERE l_id = 2"},
+         {"UPDATE journal_events SET l_user = 2 WHERE l_id = 2"}, 2, "event 2: its content does not match its hash"},
+        {"a closing's day changed, its hash made anew",
+         {QStringLiteral("UPDATE journal_events SET vc_to = '2026-12-20', vc_hash = '%1' WHERE l_id = 5")
+              .arg(QString::fromLatin1(fundhost::journal::eventHash(contentOf(5).second, [&] {
+                  auto e = contentOf(5).first;
+                  e.to = QStringLiteral("2026-12-20");
+                  return e;
+              }())))},
+         {QStringLiteral("UPDATE journal_events SET vc_to = '2026-12-21', vc_hash = '%1' WHERE l_id = 5")
+              .arg(QString::fromLatin1(fundhost::journal::eventHash(contentOf(5).second, contentOf(5).first)))},
+         6, "event 6: its link does not match the hash of event 5"},
+        {"the last event removed",
+         {"CREATE TABLE saved_events AS SELECT * FROM journal_events WHERE l_id = 6", "DELETE FROM journal_events WHERE l_id = 6"},
+         {"INSERT INTO journal_events SELECT * FROM saved_events", "DROP TABLE saved_events"}, 0,
+         "the chain ends at event 5 after 5 events, but its head names event 6 after 6 events"},
+        {"an event in between removed",
+         {"CREATE TABLE saved_events AS SELECT * FROM journal_events WHERE l_id = 3", "DELETE FROM journal_events WHERE l_id = 3"},
+         {"INSERT INTO journal_events SELECT * FROM saved_events", "DROP TABLE saved_events"}, 4,
+         "event 4: its link does not match the hash of event 2"},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.what);
+        allowChanges(true);
+        for (const QString &sql : k.change)
+            ddl(sql);
+        allowChanges(false);
+        // then the check names the first event that does not match,
+        c = fundhost::journal::checkChain(m_svc->database());
+        EXPECT_FALSE(c.intact);
+        EXPECT_EQ(c.brokenAt, k.brokenAt);
+        EXPECT_TRUE(c.problem.startsWith(k.problem)) << c.problem.toStdString();
+        // and, put back, the chain is whole again.
+        allowChanges(true);
+        for (const QString &sql : k.undo)
+            ddl(sql);
+        allowChanges(false);
+        EXPECT_TRUE(fundhost::journal::checkChain(m_svc->database()).intact);
+    }
+}
+
+TEST_P(HistoryTest, BooksOfTheVersionBeforeTheChainGetTheirEventsLinkedAndTheClosingRight)
+{
+    // Given books of version 4: a history without hashes, and no closing right,
+    const qint64 id = transfer(1, QStringLiteral("ZH101"), 2);
+    auto zhangsan = openService(QStringLiteral("zhangsan"));
+    ASSERT_EQ(call(*zhangsan, QStringLiteral("CombiZC_Verify"), entryParam(id)).status, 0);
+    zhangsan.reset();
+    backToVersion4();
+    m_svc.reset();
+
+    // when this program opens them,
+    m_svc = openService();
+    ASSERT_TRUE(m_svc);
+
+    // then every event is linked, the books' first user (admin) may close its sets and
+    // nobody else may, and the history goes on from there.
+    fundhost::journal::ChainCheck c = fundhost::journal::checkChain(m_svc->database());
+    EXPECT_TRUE(c.intact) << c.problem.toStdString();
+    EXPECT_EQ(c.events, 2);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM journal_events WHERE vc_hash IS NULL")).toInt(), 0);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM user_account_sets WHERE c_close = '1' AND l_user = 1")).toInt(), 4);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM user_account_sets WHERE c_close = '1' AND l_user <> 1")).toInt(), 0);
+    EXPECT_EQ(call(QStringLiteral("Account_Close"), QStringLiteral("<Param FundID=\"1\" CloseDate=\"%1\" />").arg(day())).status, 0);
+    EXPECT_TRUE(refusalOf(QStringLiteral("UPDATE journal_events SET vc_reason = 'x'")).contains(QStringLiteral("只能追加")));
+    c = fundhost::journal::checkChain(m_svc->database());
+    EXPECT_TRUE(c.intact) << c.problem.toStdString();
+    EXPECT_EQ(c.events, 3);
 }
 
 INSTANTIATE_TEST_SUITE_P(Fundhost, HistoryTest, ::testing::Values(Backend::Sqlite, Backend::Postgres),
