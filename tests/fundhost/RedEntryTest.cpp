@@ -127,6 +127,17 @@ protected:
         EXPECT_EQ(r.status, 0) << r.text.toStdString();
         return rowsOf(r.rs, {"l_id", "L_XGBZ", "vc_zt", "vc_cx", "l_reverses", "l_reversed_by", "vc_hj"});
     }
+    // The valuation tables of both account sets on the day, every row.
+    QStringList valuation(qint64 d)
+    {
+        QStringList rows;
+        for (int set : {1, 2}) {
+            const CallResult r = call(QStringLiteral("Valuation_List"), QStringLiteral("<Param FundID=\"%1\" CombiID=\"\" ywrq=\"%2\" />").arg(set).arg(d));
+            EXPECT_EQ(r.status, 0) << r.text.toStdString();
+            rows << rowsOf(r.rs, {"vc_key", "l_hjlx", "EN_QUANTITY", "en_ybcb", "en_sj", "en_sz", "en_gzzz", "vc_jsbz"});
+        }
+        return rows;
+    }
     QStringList events(qint64 id)
     {
         const CallResult r = call(QStringLiteral("CombiZC_Events"), entryParam(id));
@@ -164,6 +175,7 @@ TEST_P(RedEntryTest, MirrorsAVerifiedTransferExactlyFromItsDayOn)
         const auto booked = everyDay();
         ASSERT_NE(booked, before);
         ASSERT_EQ(asZhangsan(QStringLiteral("CombiZC_Verify"), t).status, 0);
+        const QStringList valued = valuation(d);
         for (int set : {1, 2}) {
             if (e > d) {
                 ASSERT_EQ(call(QStringLiteral("Account_Close"), QStringLiteral("<Param FundID=\"%1\" CloseDate=\"%2\" />").arg(set).arg(e - 1)).status, 0);
@@ -178,10 +190,14 @@ TEST_P(RedEntryTest, MirrorsAVerifiedTransferExactlyFromItsDayOn)
             << r.text.toStdString();
 
         // then every day from e on holds what it held before the transfer, and every day
-        // before it what the transfer booked,
+        // before it what the transfer booked (and, closed, values as it did),
         const auto now = everyDay();
         for (auto it = now.begin(); it != now.end(); ++it)
             EXPECT_EQ(it.value(), (it.key() >= e ? before : booked).value(it.key())) << fundhost::dayText(it.key()).toStdString();
+        // what the transfer's day values stays as published while it is before the red entry,
+        if (e > d) {
+            EXPECT_EQ(valuation(d), valued);
+        }
         // its lines are the transfer's with the opposite amounts,
         EXPECT_EQ(linesOf(red, 1), linesOf(t, -1));
         // both are listed, the transfer 已冲销 (its check stands), the red entry awaiting its
