@@ -117,10 +117,11 @@ ServiceAnswer JournalMethods::listTransfers(const QString &param)
     QSqlQuery q = m_db.prepare(QStringLiteral(
         "SELECT t.l_id, t.c_state, t.l_date, t.l_fund_from, af.vc_name, t.l_fund_to, ar.vc_name, c.vc_code, c.vc_name,"
         " t.l_price_mode, t.l_lines, t.en_value, um.vc_code, t.d_time, uv.vc_code, t.d_verify, uu.vc_code, t.d_undo,"
-        " t.l_reverses, t.l_reversed_by"
+        " t.l_reverses, t.l_reversed_by, lk.l_date"
         " FROM transfers t JOIN account_sets af ON af.l_id = t.l_fund_from JOIN account_sets ar ON ar.l_id = t.l_fund_to"
         " JOIN portfolios c ON c.l_id = t.l_combi_from JOIN users um ON um.l_id = t.l_user"
         " LEFT JOIN users uv ON uv.l_id = t.l_verifier LEFT JOIN users uu ON uu.l_id = t.l_undoer"
+        " LEFT JOIN transfers lk ON lk.l_id = COALESCE(t.l_reverses, t.l_reversed_by)"
         " WHERE %1 ORDER BY t.l_id")
                                     .arg(visible));
     bind(q);
@@ -160,6 +161,7 @@ ServiceAnswer JournalMethods::listTransfers(const QString &param)
         field("l_reverses", FieldType::Int64),
         field("l_reversed_by", FieldType::Int64),
         field("vc_cx", FieldType::Text, 40),
+        field("d_cx_ywrq", FieldType::DateTime), // the business day of the entry it is linked to
     };
     for (const QString &currency : std::as_const(currencies))
         fields.append({QStringLiteral("en_hj_") + currency, FieldType::Numeric, 19, 4});
@@ -194,6 +196,7 @@ ServiceAnswer JournalMethods::listTransfers(const QString &param)
             idOrNull(reverses),
             idOrNull(reversedBy),
             plat::Variant(redLinkText(reverses, reversedBy)),
+            q.value(20).isNull() ? plat::Variant::null() : plat::Variant::dateTime(double(q.value(20).toLongLong())),
         };
         const QList<QPair<QString, qint64>> own = totals.value(id);
         for (const QString &currency : std::as_const(currencies)) {

@@ -1,5 +1,6 @@
 #include "fundhost/app/JournalWindow.h"
 
+#include "fundhost/app/JournalRedEntries.h"
 #include "fundhost/app/TransferHistoryPanel.h"
 
 #include "hostlibs/qxfa/DllInterface.h"
@@ -61,6 +62,7 @@ const ColumnDef kJournalTimes[] = {
     {u"d_verify", u"Width=130;Title=复核时间"},
     {u"VC_CXR", u"Width=60;Title=撤销人"},
     {u"d_undo", u"Width=130;Title=撤销时间"},
+    {u"vc_cx", u"Width=200;Title=冲销"},
 };
 
 const ColumnDef kLineColumns[] = {
@@ -206,12 +208,14 @@ JournalWindow::JournalWindow(QObject *owner) : plat::Form(owner)
         f->Feature<duredoz::listframe::TPrintFeature>()->setEnabled(true);
     }
 
+    m_redEntries = new JournalRedEntries(this);
+
     m_toolBar = new plat::ToolBar(this);
     m_toolBar->setObjectName(QStringLiteral("ToolBar1"));
     m_toolBar->setImages(m_journalFrame->ImageList());
     for (plat::Action *a : {m_journalFrame->acRefresh(), m_journalFrame->acOpen(), m_journalFrame->acVerify(),
-                            m_journalFrame->acUnVerify(), m_journalFrame->acUndo(), m_journalFrame->acFind(),
-                            m_journalFrame->acExport()})
+                            m_journalFrame->acUnVerify(), m_journalFrame->acUndo(), m_redEntries->reverseAction(),
+                            m_journalFrame->acFind(), m_journalFrame->acExport()})
         m_toolBar->addButton(QString(), a);
     const auto *printing = m_journalFrame->Feature<duredoz::listframe::TPrintFeature>();
     for (plat::Action *a : {printing->printAction(), printing->previewAction(), printing->pdfAction()})
@@ -276,6 +280,7 @@ JournalWindow::JournalWindow(QObject *owner) : plat::Form(owner)
 
     buildJournalFrame();
     buildLinesFrame();
+    m_redEntries->attach();
 
     duredoz::FillDictionary(QStringLiteral("用户账套"), m_accountSets->Values(), m_accountSets->Items());
     m_accountSets->Items().insert(0, QStringLiteral("<全部>"));

@@ -35,6 +35,7 @@ class ToolBar;
 
 namespace fundhost::app {
 
+class JournalRedEntries;
 class TransferHistoryPanel;
 
 class JournalWindow : public plat::Form {
@@ -67,6 +68,8 @@ public:
     QLabel *linesCaption() const { return m_linesCaption; }
     // The opened transfer's history ("CombiZC_Events").
     TransferHistoryPanel *history() const { return m_history; }
+    // "冲销…", red ink and the 冲销 links.
+    JournalRedEntries *redEntries() const { return m_redEntries; }
     // The transfer whose lines the second frame shows; Null before one is opened.
     plat::Variant openedTransfer() const { return m_opened; }
 
@@ -110,6 +113,7 @@ private:
     duredoz::TBaseListFrame *m_linesFrame = nullptr;
     QLabel *m_linesCaption = nullptr;
     TransferHistoryPanel *m_history = nullptr;
+    JournalRedEntries *m_redEntries = nullptr;
     plat::DataSet *m_journal = nullptr;
     plat::DataSet *m_lines = nullptr;
 

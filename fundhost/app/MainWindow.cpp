@@ -1,5 +1,6 @@
 #include "fundhost/app/MainWindow.h"
 
+#include "fundhost/app/ClosingDialog.h"
 #include "fundhost/app/ImportDialog.h"
 #include "fundhost/app/JournalWindow.h"
 #include "fundhost/app/ValuationWindow.h"
@@ -113,6 +114,10 @@ MainWindow::MainWindow(FormCombiAdjustProc formCombiAdjust, const StatusInfo &st
     m_openValuation->setStatusTip(QStringLiteral("查看投资组合某日按收盘价估值的持仓：成本、市值、估值增值与小计"));
     connect(m_openValuation, &QAction::triggered, this, &MainWindow::openValuation);
 
+    m_openClosing = new QAction(QStringLiteral("结账(&C)…"), this);
+    m_openClosing->setStatusTip(QStringLiteral("将账套的账簿结账至某日，或反结账"));
+    connect(m_openClosing, &QAction::triggered, this, &MainWindow::openClosing);
+
     auto *quit = new QAction(style()->standardIcon(QStyle::SP_DialogCloseButton), QStringLiteral("退出(&X)"), this);
     quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     connect(quit, &QAction::triggered, this, &QWidget::close);
@@ -128,6 +133,7 @@ MainWindow::MainWindow(FormCombiAdjustProc formCombiAdjust, const StatusInfo &st
     business->addAction(m_openValuation);
     business->addSeparator();
     business->addAction(m_openImport);
+    business->addAction(m_openClosing);
     business->addSeparator();
     business->addAction(quit);
 
@@ -182,6 +188,10 @@ MainWindow::MainWindow(FormCombiAdjustProc formCombiAdjust, const StatusInfo &st
     statusBar()->addWidget(new QLabel(QStringLiteral("用户：%1").arg(user), this));
     statusBar()->addWidget(new QLabel(QStringLiteral("数据库：%1").arg(status.database), this), 1);
     m_readOnly = status.readOnly;
+    if (status.readOnly) {
+        m_openClosing->setEnabled(false);
+        m_openClosing->setStatusTip(QStringLiteral("账簿为只读，不能结账"));
+    }
     if (status.readOnly) {
         auto *readOnly = new QLabel(QStringLiteral("只读"), this);
         readOnly->setObjectName(QStringLiteral("lblReadOnly"));
@@ -256,6 +266,18 @@ QWidget *MainWindow::openImport(const QStringList &files)
     m_last = d;
     d->show();
     d->preview(chosen);
+    return d;
+}
+
+QWidget *MainWindow::openClosing()
+{
+    if (!m_openClosing->isEnabled())
+        return nullptr;
+    auto *d = new ClosingDialog(this);
+    d->setAttribute(Qt::WA_DeleteOnClose);
+    d->setModal(true);
+    m_last = d;
+    d->show();
     return d;
 }
 

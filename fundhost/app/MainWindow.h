@@ -60,6 +60,9 @@ public:
     // Opens "导入账簿数据", previewing these files when there are any; without files it
     // asks for them first.
     QWidget *openImport(const QStringList &files = {});
+    // Opens "结账" (closing and reopening the account sets' books), modal; nullptr on
+    // read-only books.
+    QWidget *openClosing();
 
 protected:
     void closeEvent(QCloseEvent *e) override;
@@ -76,6 +79,7 @@ private:
     QAction *m_openJournal = nullptr;
     QAction *m_openImport = nullptr;
     QAction *m_openValuation = nullptr;
+    QAction *m_openClosing = nullptr;
     QMenu *m_windowMenu = nullptr;
     QList<QPointer<QWidget>> m_opened;
     QPointer<QWidget> m_journal;

@@ -78,6 +78,11 @@ void drawIcon(QPainter &p, int i)
         p.drawPolygon(QPolygon({QPoint(2, 4), QPoint(7, 4), QPoint(4, 9)}));
         return;
     }
+    case 7: // red entry: a page in red ink with a minus
+        document(p, red);
+        p.setPen(thick(red, 2.5));
+        p.drawLine(8, 12, 15, 12);
+        return;
     case 10: // transfer out: a page and an arrow leaving it
         document(p, QColor(0xB0, 0xB0, 0xB0));
         p.setPen(thick(blue));

@@ -7,6 +7,8 @@
 
 #include "tests/fundhost/FundhostFixture.h"
 
+#include "fundhost/app/ClosingDialog.h"
+#include "fundhost/app/JournalRedEntries.h"
 #include "fundhost/app/JournalWindow.h"
 #include "fundhost/app/MainWindow.h"
 #include "fundhost/app/TransferHistoryPanel.h"
@@ -32,7 +34,10 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 #include <QTreeWidgetItemIterator>
 
@@ -543,4 +548,135 @@ TEST_F(JournalWindowTest, TheHostsShortcutsWorkFromAnyOfItsWindowsAndTheTitleNam
     const int journals = int(std::ranges::count_if(plat::Application::instance()->ownedWindows(),
                                                    [](QWidget *x) { return qobject_cast<JournalWindow *>(x) != nullptr; }));
     EXPECT_EQ(journals, 1);
+}
+
+TEST_F(JournalWindowTest, ARedEntryAskedForItsDayListsInRedInkLinkedToTheOriginal)
+{
+    // Given a verified transfer of a day closed since,
+    const qint64 t = transfer(*m_svc, QStringLiteral("ZH101"));
+    auto zhangsan = openService(QStringLiteral("zhangsan"));
+    ASSERT_EQ(call(*zhangsan, QString::fromUtf16(JournalWindow::VerifyMethod), entryParam(t)).status, 0);
+    ASSERT_EQ(call(QStringLiteral("Account_Close"), QStringLiteral("<Param FundID=\"1\" CloseDate=\"%1\" />").arg(day())).status, 0);
+    JournalWindow *w = openWindow();
+    ASSERT_NO_FATAL_FAILURE(select(w, t));
+    fundhost::app::JournalRedEntries *red = w->redEntries();
+    plat::Application::instance()->idle();
+    EXPECT_FALSE(w->journalFrame()->acUndo()->enabled());
+
+    // when the operator asks for its red entry on a day after the listed ones, with a reason,
+    testsupport::ModalAnswerer answers;
+    QString asked;
+    answers.run([&](QWidget *m) {
+        asked = m->findChild<QLabel *>()->text();
+        m->findChild<plat::DateTimePicker *>(QStringLiteral("dtpRedDay"))->setDate(double(day() + 5));
+        m->findChild<QLineEdit *>(QStringLiteral("edtReason"))->setText(QStringLiteral("数量有误"));
+        snapshot(m, QStringLiteral("red-entry-dialog"));
+        for (QPushButton *b : m->findChildren<QPushButton *>())
+            if (b->text() == u"冲销")
+                b->click();
+    });
+    answers.answerMessage(plat::idOk);
+    press(w, red->reverseAction());
+    ASSERT_TRUE(answers.waitDone());
+    EXPECT_TRUE(asked.contains(QStringLiteral("调出 %1（组合“ZH101”，2026-12-21）").arg(t))) << asked.toStdString();
+    ASSERT_EQ(messages(answers).size(), 1);
+    EXPECT_TRUE(messages(answers)[0].startsWith(QStringLiteral("红字冲销|已红字冲销调出 %1：").arg(t))) << messages(answers)[0].toStdString();
+
+    // then the dates listed widen to its day and it is the current transfer, awaiting its
+    // check, its amounts negative and in red ink, while the original reads 已冲销 and links to it;
+    const qint64 r = scalar(QStringLiteral("SELECT l_reversed_by FROM transfers WHERE l_id = ?"), {t}).toLongLong();
+    ASSERT_NE(r, 0);
+    EXPECT_EQ(qint64(w->endDate()->date()), day() + 5);
+    EXPECT_EQ(rows(w), (QStringList{QStringLiteral("%1|0|ZH101|zhangsan").arg(t), QStringLiteral("%1|1|ZH101|").arg(r)}));
+    EXPECT_EQ(w->journal()->fieldByName(QStringLiteral("l_id"))->value().toInt64(), r);
+    const auto colourOf = [](duredoz::TBaseListFrame *f, const char *field) {
+        plat::ColCellParamsEh params;
+        f->FindColumn(QLatin1String(field), false)->getColCellParams(false, params);
+        return params.font.color();
+    };
+    const QColor redInk(0xC0, 0x00, 0x00);
+    EXPECT_EQ(colourOf(w->journalFrame(), "vc_hj"), redInk);
+    EXPECT_TRUE(w->journalFrame()->FindColumn(QStringLiteral("vc_hj"), false)->displayText().startsWith(u'-'));
+    EXPECT_EQ(w->journalFrame()->FindColumn(QStringLiteral("vc_cx"), false)->displayText(), QStringLiteral("红字冲销调出 %1").arg(t));
+    ASSERT_NO_FATAL_FAILURE(select(w, r));
+    QTest::keyClick(w->journalFrame()->DBGridEh1(), Qt::Key_Return);
+    ASSERT_TRUE(w->lines()->active());
+    EXPECT_LT(w->lines()->fieldByName(QStringLiteral("EN_QUANTITY"))->asFloat(), 0);
+    EXPECT_EQ(colourOf(w->linesFrame(), "EN_QUANTITY"), redInk);
+    EXPECT_EQ(history(w), QStringList{QStringLiteral("红字冲销|admin|未复核")});
+    snapshot(w, QStringLiteral("journal-red-entry"));
+
+    // and 转到冲销对应的调出 moves between the two.
+    plat::Application::instance()->idle();
+    ASSERT_TRUE(red->followAction()->execute());
+    EXPECT_EQ(w->journal()->fieldByName(QStringLiteral("l_id"))->value().toInt64(), t);
+    EXPECT_EQ(w->journal()->fieldByName(QStringLiteral("vc_zt"))->asString(), QStringLiteral("已冲销"));
+    EXPECT_EQ(w->journalFrame()->FindColumn(QStringLiteral("vc_cx"), false)->displayText(), QStringLiteral("已由调出 %1 红字冲销").arg(r));
+    EXPECT_NE(colourOf(w->journalFrame(), "vc_hj"), redInk);
+    red->reverseAction()->update();
+    EXPECT_FALSE(red->reverseAction()->enabled()) << "taken back once";
+    ASSERT_TRUE(red->followAction()->execute());
+    EXPECT_EQ(w->journal()->fieldByName(QStringLiteral("l_id"))->value().toInt64(), r);
+}
+
+TEST_F(JournalWindowTest, ClosingFromTheMainWindowAsksNamingTheSetAndTheDay)
+{
+    const qint64 t = transfer(*m_svc, QStringLiteral("ZH101"));
+    fundhost::app::StatusInfo status;
+    status.userCode = QStringLiteral("admin");
+    auto *main = new fundhost::app::MainWindow(nullptr, status);
+    plat::Application::instance()->adopt(main);
+    auto zhangsan = openService(QStringLiteral("zhangsan"));
+
+    // The operator chooses set 1 and the business day and closes: refused while the day's
+    // transfer awaits its check, closed once it is verified, each time asked first.
+    testsupport::ModalAnswerer answers(15000);
+    QStringList states;
+    const auto dialogOf = [](QWidget *m) { return qobject_cast<fundhost::app::ClosingDialog *>(m); };
+    answers.run([&](QWidget *m) {
+        auto *d = dialogOf(m);
+        ASSERT_NE(d, nullptr);
+        d->accountSets()->setCurrentIndex(d->accountSets()->findData(1));
+        states << d->state()->text();
+        d->day()->setDate(double(day()));
+        d->closeButton()->click();
+    });
+    answers.answerMessage(plat::idYes).answerMessage(plat::idOk);
+    answers.run([&](QWidget *m) {
+        ASSERT_EQ(call(*zhangsan, QString::fromUtf16(JournalWindow::VerifyMethod), entryParam(t)).status, 0);
+        dialogOf(m)->closeButton()->click();
+    });
+    answers.answerMessage(plat::idYes).answerMessage(plat::idOk);
+    answers.run([&](QWidget *m) {
+        auto *d = dialogOf(m);
+        states << d->state()->text();
+        EXPECT_TRUE(d->reopenButton()->isEnabled());
+        snapshot(d, QStringLiteral("closing-dialog"));
+        d->reject();
+    });
+    ASSERT_NE(main->openClosing(), nullptr);
+    ASSERT_TRUE(answers.waitDone());
+    EXPECT_EQ(states, (QStringList{QStringLiteral("未结账"), QStringLiteral("已结账至 2026-12-21")}));
+    const QString question = QStringLiteral("结账|将账套 1_稳健增长证券投资基金 结账至 2026-12-21？");
+    const QStringList seen = messages(answers);
+    ASSERT_EQ(seen.size(), 4);
+    EXPECT_TRUE(seen[0].startsWith(question)) << seen[0].toStdString();
+    EXPECT_TRUE(seen[1].contains(QStringLiteral("有未复核的调出，不能结账：调出 %1").arg(t))) << seen[1].toStdString();
+    EXPECT_TRUE(seen[2].startsWith(question)) << seen[2].toStdString();
+    EXPECT_EQ(seen[3], QStringLiteral("结账|账套 1_稳健增长证券投资基金 已结账至 2026-12-21"));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT l_closed_through FROM account_sets WHERE l_id = 1")).toLongLong(), day());
+
+    // zhangsan sees the closing but has no right to change it.
+    loginAs(zhangsan.get());
+    answers.run([&](QWidget *m) {
+        auto *d = dialogOf(m);
+        d->accountSets()->setCurrentIndex(d->accountSets()->findData(1));
+        states << d->state()->text();
+        EXPECT_FALSE(d->closeButton()->isEnabled());
+        EXPECT_FALSE(d->reopenButton()->isEnabled());
+        d->reject();
+    });
+    ASSERT_NE(main->openClosing(), nullptr);
+    ASSERT_TRUE(answers.waitDone());
+    EXPECT_EQ(states.last(), QStringLiteral("已结账至 2026-12-21（您没有该账套的结账权限）"));
 }
