@@ -101,6 +101,7 @@ TEST_P(ReadOnlyBooks, ListEverythingAndWriteNothing)
         {QStringLiteral("CombiZC_List"), journal, 1},
         {QStringLiteral("CombiZC_Lines"), entryParam(id), -1},
         {QStringLiteral("CombiZC_Events"), entryParam(id), 1},
+        {QStringLiteral("CombiZC_Events"), QStringLiteral("<Param FundID=\"1\" />"), 0},
     };
     for (const Read &r : reads) {
         const CallResult c = call(r.method, r.param);
@@ -130,6 +131,10 @@ TEST_P(ReadOnlyBooks, ListEverythingAndWriteNothing)
         {zhangsan.get(), QStringLiteral("CombiZC_Verify"), entryParam(id), QStringLiteral("复核")},
         {zhangsan.get(), QStringLiteral("CombiZC_UnVerify"), entryParam(id), QStringLiteral("取消复核")},
         {m_svc.get(), QStringLiteral("CombiZC_Undo"), entryParam(id), QStringLiteral("撤销调出")},
+        {m_svc.get(), QStringLiteral("CombiZC_Reverse"), QStringLiteral("<Param TransferID=\"%1\" ywrq=\"%2\" />").arg(id).arg(d + 1),
+         QStringLiteral("红字冲销")},
+        {m_svc.get(), QStringLiteral("Account_Close"), QStringLiteral("<Param FundID=\"1\" CloseDate=\"%1\" />").arg(d), QStringLiteral("结账")},
+        {m_svc.get(), QStringLiteral("Account_Reopen"), QStringLiteral("<Param FundID=\"1\" />"), QStringLiteral("反结账")},
     };
     for (const Write &w : writes) {
         const CallResult c = call(*w.who, w.method, w.param);
@@ -168,6 +173,11 @@ TEST_P(ReadOnlyBooks, ListEverythingAndWriteNothing)
         ASSERT_TRUE(p.waitForFinished(60000));
         EXPECT_EQ(p.exitCode(), 1);
         EXPECT_TRUE(QString::fromUtf8(p.readAllStandardOutput()).contains(QStringLiteral("账簿为只读，不能撤销调出")));
+        // The journal's check only reads.
+        p.start(tool, {QStringLiteral("--db"), m_path, QStringLiteral("--check-journal")});
+        ASSERT_TRUE(p.waitForFinished(60000));
+        EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+        EXPECT_TRUE(QString::fromUtf8(p.readAllStandardOutput()).startsWith(QStringLiteral("journal intact: 1 events")));
         EXPECT_EQ(contents(m_path), m_before);
         m_svc = openService();
     }
