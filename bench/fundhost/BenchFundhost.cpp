@@ -9,6 +9,7 @@
 //                     (scripts/with-postgres sets it), on PostgreSQL; and on PostgreSQL vs SQLite
 //   "CombiZC_Undo"    of that transfer vs the transfer; of a 40-line transfer in books with a
 //                     ledger of 1,000,000 rows vs 10,000 (UndoBench.h)
+//   "CombiZC_Reverse" the red entry of that transfer, verified, vs the transfer
 //   "CombiZC_List"    of a day of 50 transfers in books of 10,000 transfers vs 100 (JournalBench.h)
 //   fundhost-call     printing the 1,000,000-holding list: the whole process's peak memory
 //                     against the answer's size
@@ -294,6 +295,7 @@ int main(int argc, char **argv)
     bench::printRatio("combicc_list_peak_rss_vs_answer", listPeak, "<=", 2);
     bench::printRatio("combizc_list_day_10k_vs_100_entries", reporter.ratio("JournalDay/10000", "JournalDay/100"), "<=", 1.5);
     bench::printRatio("undo_vs_transfer", reporter.ratio("Undo/SQLite", "Transfer/SQLite"), "<=", 1.2);
+    bench::printRatio("red_entry_vs_transfer", reporter.ratio("RedEntry/SQLite", "Transfer/SQLite"), "<=", 1.5);
     bench::printRatio("undo_1m_books_vs_small_books", reporter.ratio("Undo40/BigBooks", "Undo40/SmallBooks"), "<=", 1.5);
     bench::printRatio("fundhost_call_list_peak_rss_vs_answer", toolPeak, "<=", 1.5);
     bench::printRatio("import_positions_csv_1m_vs_bulk_insert", reporter.ratio("ImportCsv", "ImportBulkInsert"), "<=", 2);

@@ -40,6 +40,8 @@ void restore(TransferBooks &b)
         run(db, QStringLiteral("DELETE FROM transfer_legs"));
         run(db, QStringLiteral("DELETE FROM transfer_lines"));
         run(db, QStringLiteral("DELETE FROM reversed_lines"));
+        run(db, QStringLiteral("DELETE FROM red_lines"));
+        run(db, QStringLiteral("UPDATE transfers SET l_reversed_by = NULL WHERE l_reversed_by IS NOT NULL"));
         run(db, QStringLiteral("UPDATE holdings SET c_finish = '0', l_transfer = NULL WHERE l_transfer IS NOT NULL"));
         run(db, QStringLiteral("UPDATE transfers SET c_state = '2' WHERE c_state <> '2'"));
         run(db, QStringLiteral("DELETE FROM positions WHERE l_combi IN (?, ?)"), {b.giving, b.receiving});
@@ -50,7 +52,7 @@ void restore(TransferBooks &b)
     // a hundred thousand of them per transfer.
     if (db.dialect() == fundhost::Dialect::Postgres)
         db.execDirect(QStringLiteral("VACUUM ANALYZE positions, holdings, transfers, transfer_lines, transfer_legs,"
-                                     " reversed_lines"));
+                                     " reversed_lines, red_lines"));
 }
 
 void checkTransferred(TransferBooks &b)
@@ -106,6 +108,45 @@ void BM_Undo(benchmark::State &state, TransferBooks *b)
         state.PauseTiming();
         if (scalar(b->svc->database(), QStringLiteral("SELECT COUNT(*) FROM transfer_legs")) != 0) {
             std::fprintf(stderr, "%s: the reversal left legs behind\n", qPrintable(b->label));
+            std::exit(1);
+        }
+        state.ResumeTiming();
+    }
+}
+
+// The red entry of that transfer on its own day, once a second user has verified it: each
+// iteration books and verifies the transfer first, with the clock stopped.
+void BM_RedEntry(benchmark::State &state, TransferBooks *b)
+{
+    const QString param = QStringLiteral("<Param FundID_ZC=\"1\"  CombiID=\"ZH109\" FundID_ZR=\"2\" a_l_jgtype=\"2\" ywrq=\"%1\" />")
+                              .arg(b->day);
+    QString error;
+    const std::unique_ptr<fundhost::FundServices> checker =
+        fundhost::FundServices::open(b->svc->database().settings(), QStringLiteral("zhangsan"), &error);
+    if (!checker) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        std::exit(1);
+    }
+    auto call = [](fundhost::FundServices &svc, const QString &method, const QString &text) {
+        plat::Variant result;
+        QString message;
+        if (svc.call(method, text, result, message) < 0) {
+            std::fprintf(stderr, "%s\n", qPrintable(message));
+            std::exit(1);
+        }
+    };
+    for (auto _ : state) {
+        state.PauseTiming();
+        restore(*b);
+        call(*b->svc, QStringLiteral("CombiCC_ZC"), param);
+        checkTransferred(*b);
+        const qint64 id = scalar(b->svc->database(), QStringLiteral("SELECT MAX(l_id) FROM transfers"));
+        call(*checker, QStringLiteral("CombiZC_Verify"), QStringLiteral("<Param TransferID=\"%1\" />").arg(id));
+        state.ResumeTiming();
+        call(*b->svc, QStringLiteral("CombiZC_Reverse"), QStringLiteral("<Param TransferID=\"%1\" ywrq=\"%2\" />").arg(id).arg(b->day));
+        state.PauseTiming();
+        if (scalar(b->svc->database(), QStringLiteral("SELECT COUNT(*) FROM red_lines")) != qint64(b->size)) {
+            std::fprintf(stderr, "%s: the red entry has the wrong lines\n", qPrintable(b->label));
             std::exit(1);
         }
         state.ResumeTiming();
@@ -254,9 +295,12 @@ bool wipeServerDatabase(const fundhost::DatabaseSettings &settings, QString *err
 void registerTransferBenchmarks(TransferBooks &books, int repetitions, bool withUndo)
 {
     const std::string suffix = "/" + books.label.toStdString();
-    if (withUndo)
+    if (withUndo) {
         benchmark::RegisterBenchmark(("Undo" + suffix).c_str(), BM_Undo, &books)
             ->Iterations(1)->Repetitions(repetitions)->Unit(benchmark::kMillisecond)->UseRealTime();
+        benchmark::RegisterBenchmark(("RedEntry" + suffix).c_str(), BM_RedEntry, &books)
+            ->Iterations(1)->Repetitions(repetitions)->Unit(benchmark::kMillisecond)->UseRealTime();
+    }
     benchmark::RegisterBenchmark(("Transfer" + suffix).c_str(), BM_Transfer, &books)
         ->Iterations(1)->Repetitions(repetitions)->Unit(benchmark::kMillisecond)->UseRealTime();
     benchmark::RegisterBenchmark(("TransferSetBased" + suffix).c_str(), BM_TransferSetBased, &books)

@@ -1,7 +1,7 @@
 #pragma once
 // "CombiCC_ZC" at cost on a 100,000-holding portfolio against the same transfer written by
 // hand as set-based statements run directly on the same books in one transaction, writing
-// the same rows; and "CombiZC_Undo" of that transfer. Every iteration starts from the same books: the ledger of both portfolios
+// the same rows; and "CombiZC_Undo" of that transfer, and "CombiZC_Reverse" of it verified. Every iteration starts from the same books: the ledger of both portfolios
 // and the journal are put back while the clock is stopped.
 
 #include "fundhost/FundServices.h"
@@ -29,7 +29,7 @@ std::unique_ptr<TransferBooks> makeTransferBooks(const QString &label, const fun
 bool wipeServerDatabase(const fundhost::DatabaseSettings &settings, QString *error);
 
 // Registers "Transfer/<label>" (the service), "TransferSetBased/<label>" (by hand) and, when
-// asked, "Undo/<label>" (the transfer's reversal).
+// asked, "Undo/<label>" (the transfer's reversal) and "RedEntry/<label>" (its red entry).
 void registerTransferBenchmarks(TransferBooks &books, int repetitions, bool withUndo);
 
 } // namespace benchfund
