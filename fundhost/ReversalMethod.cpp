@@ -35,9 +35,10 @@ QMap<qint64, QStringList> dependentEntries(const Database &db, qint64 id, qint64
     // entry takes out of its receiving portfolio (or, taking back a red entry, its giving
     // one): it counts as having read both.
     QSqlQuery any = db.prepare(QStringLiteral(
-        "SELECT 1 FROM transfers WHERE (l_combi_from IN (?, ?) OR (l_reverses IS NOT NULL AND l_combi_to IN (?, ?)))"
-        " AND l_id > ? AND c_state <> '2' LIMIT 1"));
-    Database::exec(any, {giving, receiving, giving, receiving, id});
+        "SELECT 1 FROM transfers WHERE l_combi_from IN (?, ?) AND l_id > ? AND c_state <> '2' UNION ALL"
+        " SELECT 1 FROM transfers WHERE l_reverses IS NOT NULL AND l_combi_to IN (?, ?) AND l_id > ? AND c_state <> '2'"
+        " LIMIT 1"));
+    Database::exec(any, {giving, receiving, id, giving, receiving, id});
     if (!any.next())
         return found;
     any.finish();
@@ -50,18 +51,21 @@ QMap<qint64, QStringList> dependentEntries(const Database &db, qint64 id, qint64
                 names << name;
         }
     };
-    QSqlQuery held = db.prepare(QStringLiteral(
-        "SELECT n.l_id, s.vc_code, s.vc_name FROM transfers n"
-        " JOIN transfer_legs g ON g.l_transfer = ? AND g.l_date <= n.l_date"
-        " AND (g.l_combi = n.l_combi_from OR (n.l_reverses IS NOT NULL AND g.l_combi = n.l_combi_to))"
-        " JOIN securities s ON s.l_id = g.l_security"
-        " WHERE (n.l_combi_from IN (?, ?) OR (n.l_reverses IS NOT NULL AND n.l_combi_to IN (?, ?)))"
-        " AND n.l_id > ? AND n.c_state <> '2'"
-        " GROUP BY n.l_id, g.l_combi, g.l_security, s.vc_code, s.vc_name"
-        " HAVING SUM(g.en_quantity) <> 0 OR SUM(g.en_cost) <> 0 OR SUM(g.en_interest) <> 0"
-        " OR SUM(g.en_int_adjust) <> 0 OR SUM(g.en_fv_change) <> 0 ORDER BY n.l_id, s.vc_code"));
-    Database::exec(held, {id, giving, receiving, giving, receiving, id});
-    collect(held);
+    // Once for the portfolios later entries gave from, once for those red entries took out of.
+    for (const char *read : {"n.l_combi_from", "n.l_combi_to"}) {
+        const bool red = QLatin1String(read) == QLatin1String("n.l_combi_to");
+        QSqlQuery held = db.prepare(QStringLiteral(
+            "SELECT n.l_id, s.vc_code, s.vc_name FROM transfers n"
+            " JOIN transfer_legs g ON g.l_transfer = ? AND g.l_combi = %1 AND g.l_date <= n.l_date"
+            " JOIN securities s ON s.l_id = g.l_security"
+            " WHERE %1 IN (?, ?) AND n.l_id > ? AND n.c_state <> '2'%2"
+            " GROUP BY n.l_id, g.l_security, s.vc_code, s.vc_name"
+            " HAVING SUM(g.en_quantity) <> 0 OR SUM(g.en_cost) <> 0 OR SUM(g.en_interest) <> 0"
+            " OR SUM(g.en_int_adjust) <> 0 OR SUM(g.en_fv_change) <> 0 ORDER BY n.l_id, s.vc_code")
+                                        .arg(QLatin1String(read), red ? QStringLiteral(" AND n.l_reverses IS NOT NULL") : QString()));
+        Database::exec(held, {id, giving, receiving, id});
+        collect(held);
+    }
     // Legs exist for live entries only: a reversed one's are gone.
     QSqlQuery moved = db.prepare(QStringLiteral(
         "SELECT n.l_id, s.vc_code, s.vc_name FROM transfer_legs g"

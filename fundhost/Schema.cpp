@@ -290,6 +290,8 @@ Migration version5(Dialect dialect)
         // red entry (l_reversed_by) and stays as it was otherwise.
         QStringLiteral("ALTER TABLE transfers ADD COLUMN l_reverses BIGINT REFERENCES transfers (l_id)"),
         QStringLiteral("ALTER TABLE transfers ADD COLUMN l_reversed_by BIGINT REFERENCES transfers (l_id)"),
+        // A reversal looks for later red entries taking out of the portfolios it touched.
+        QStringLiteral("CREATE INDEX transfers_red ON transfers (l_combi_to, l_id) WHERE l_reverses IS NOT NULL"),
         // A red entry's lines: the lines of the entry it takes back with the opposite amounts,
         // under that entry's holding numbers.
         QStringLiteral("CREATE TABLE red_lines (l_transfer BIGINT NOT NULL%1, l_holding BIGINT NOT NULL,"

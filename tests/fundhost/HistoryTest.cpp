@@ -65,7 +65,7 @@ protected:
     void backToVersion4() const
     {
         ASSERT_EQ(fundhost::Database::latestSchemaVersion(), 5);
-        for (const char *sql : {"DROP TABLE red_lines", "DROP TABLE journal_chain",
+        for (const char *sql : {"DROP TABLE red_lines", "DROP TABLE journal_chain", "DROP INDEX transfers_red",
                                 "ALTER TABLE transfers DROP COLUMN l_reverses", "ALTER TABLE transfers DROP COLUMN l_reversed_by",
                                 "ALTER TABLE account_sets DROP COLUMN l_closed_through",
                                 "ALTER TABLE user_account_sets DROP COLUMN c_close",

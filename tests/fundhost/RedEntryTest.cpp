@@ -328,5 +328,32 @@ TEST_P(RedEntryTest, IsUndoneWhileUnverifiedAndTakenBackByARedEntryOnceVerified)
     EXPECT_TRUE(fundhost::journal::checkChain(m_svc->database()).intact);
 }
 
+TEST_P(RedEntryTest, ATransferARedEntryTookOutOfIsNotReversedUnderIt)
+{
+    // Given ZH101 sent into set 2 (verified), back into set 1, on into set 4 and from there
+    // into set 2 again, so that set 2 holds it again, and a red entry of the first transfer
+    // on that day, which takes it out of set 2 again,
+    const qint64 d = day();
+    const qint64 first = transfer(1, QStringLiteral("ZH101"), 2, 2, d - 2);
+    ASSERT_EQ(asZhangsan(QStringLiteral("CombiZC_Verify"), first).status, 0);
+    transfer(2, QStringLiteral("ZH101"), 1, 2, d - 1);
+    transfer(1, QStringLiteral("ZH101"), 4, 2, d - 1);
+    const qint64 again = transfer(4, QStringLiteral("ZH101"), 2, 2, d);
+    const qint64 red = reverse(first, d);
+    const QString before = fingerprint();
+
+    // when the transfer that put it back into set 2 is reversed, that is refused, naming the
+    // red entry (set 2 would then hold less than nothing), and nothing changes;
+    CallResult r = call(QStringLiteral("CombiZC_Undo"), entryParam(again));
+    EXPECT_EQ(r.status, -1);
+    EXPECT_TRUE(r.text.contains(QStringLiteral("其后的调出 %1").arg(red))) << r.text.toStdString();
+    EXPECT_EQ(fingerprint(), before);
+    // reversing the red entry first, both go, and nothing is held below zero.
+    ASSERT_EQ(call(QStringLiteral("CombiZC_Undo"), entryParam(red)).status, 0);
+    r = call(QStringLiteral("CombiZC_Undo"), entryParam(again));
+    EXPECT_EQ(r.status, 0) << r.text.toStdString();
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM positions WHERE en_quantity < 0")).toLongLong(), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Fundhost, RedEntryTest, ::testing::Values(Backend::Sqlite, Backend::Postgres),
                          [](const auto &i) { return backendName(i.param); });
