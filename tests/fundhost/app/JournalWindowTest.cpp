@@ -680,3 +680,47 @@ TEST_F(JournalWindowTest, ClosingFromTheMainWindowAsksNamingTheSetAndTheDay)
     ASSERT_TRUE(answers.waitDone());
     EXPECT_EQ(states.last(), QStringLiteral("已结账至 2026-12-21（您没有该账套的结账权限）"));
 }
+
+TEST_F(JournalWindowTest, TheAdjustmentWindowShowsAClosedDaysRefusalsAsItShowsEveryOther)
+{
+    // Given ZH101's holdings of the day generated, and set 1 closed through the day,
+    ASSERT_EQ(call(QStringLiteral("CombiCC_record"), recordParam(1, QStringLiteral("ZH101"), day())).status, 0);
+    ASSERT_EQ(call(QStringLiteral("Account_Close"), QStringLiteral("<Param FundID=\"1\" CloseDate=\"%1\" />").arg(day())).status, 0);
+    const QString books = fingerprint();
+    auto *adjust = new duredoz::TCombiAdjustForm(plat::Application::instance());
+    adjust->show();
+    adjust->cbbZT->SetValue(plat::Variant(QStringLiteral("1")));
+    adjust->dtpywrq->setDate(double(day()));
+
+    // the day lists as it was generated, and its transfer is refused with the closing named;
+    testsupport::ModalAnswerer answers(15000);
+    answers.run(chooseZH101);
+    adjust->btnacAdd->click();
+    ASSERT_TRUE(answers.waitDone());
+    EXPECT_TRUE(messages(answers).isEmpty()) << messages(answers).join(u'\n').toStdString();
+    EXPECT_GT(adjust->adodsCombi->recordCount(), 0);
+    answers.run([](QWidget *m) {
+        auto *d = qobject_cast<duredoz::TCombizzzcForm *>(m);
+        ASSERT_NE(d, nullptr);
+        d->cbHRZT->SetValue(plat::Variant(QStringLiteral("2")));
+        d->cbbms->SetValue(plat::Variant(QStringLiteral("2")));
+        d->btn1->click();
+        d->btn2->click();
+    });
+    answers.answerMessage(plat::idOk);
+    adjust->btnacFind->click();
+    ASSERT_TRUE(answers.waitDone());
+    ASSERT_EQ(messages(answers).size(), 1);
+    EXPECT_TRUE(messages(answers)[0].contains(QStringLiteral("账套 1_稳健增长证券投资基金 已结账至 2026-12-21，不能调出 2026-12-21 的持仓")))
+        << messages(answers)[0].toStdString();
+
+    // a closed day never generated is refused when chosen; nothing is written either way.
+    adjust->dtpywrq->setDate(double(day() - 1));
+    answers.run(chooseZH101).answerMessage(plat::idOk);
+    adjust->btnacAdd->click();
+    ASSERT_TRUE(answers.waitDone());
+    ASSERT_EQ(messages(answers).size(), 2);
+    EXPECT_TRUE(messages(answers)[1].contains(QStringLiteral("不能生成组合“ZH101”2026-12-20 的持仓（该日的持仓尚未生成）")))
+        << messages(answers)[1].toStdString();
+    EXPECT_EQ(fingerprint(), books);
+}
