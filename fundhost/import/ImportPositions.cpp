@@ -277,9 +277,8 @@ void ImportPositions::refuseChanges(const Group &g, const std::vector<std::pair<
     };
 
     if (!isOpenForPostings(m_db, combi->set, g.day)) {
-        const QString reason = QStringLiteral("%1已结账至 %2，不能导入 %3 的持仓")
-                                   .arg(m_books.setText(combi->set), dayText(closedThrough(m_db, combi->set).value_or(0)),
-                                        dayText(g.day));
+        // Worded as every refusal of a closed day ("账套 1_… 已结账至 …，不能…").
+        const QString reason = QStringLiteral("%1，不能导入 %2 的持仓").arg(closedText(m_db, combi->set), dayText(g.day));
         for (const auto &c : changed)
             refuse(c, reason);
         reportClosing();

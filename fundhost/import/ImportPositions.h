@@ -12,7 +12,8 @@
 //   - the portfolio's holdings are generated (or transferred) on a day the change reaches:
 //     from the row's day up to the ledger's next row of that security.
 // The portfolios whose positions change are locked first (PostgreSQL), in the order of
-// their ids, as a transfer locks them.
+// their ids, as a transfer locks them, and then their account sets' closing is held
+// (holdClosing), so that a close and the import wait for each other.
 
 #include "fundhost/Database.h"
 #include "fundhost/import/ImportBooks.h"

@@ -2,7 +2,7 @@
 // and CSV set read into books that the business methods then list as imported; a file of
 // broken rows refused with every reason and nothing written; the same files twice changing
 // nothing; a portfolio's day read as its whole holdings; the refusals that keep the journal
-// and the ledger in agreement.
+// and the ledger in agreement and the closed periods as published.
 
 #include "FundhostFixture.h"
 
@@ -300,6 +300,19 @@ TEST_P(ImportTest, PositionsOfGeneratedOrTransferredDaysAreRefusedNamingThem)
     // A day whose change stops at the ledger's next row leaves the generated day alone.
     EXPECT_FALSE(import({positions(u"b.csv"_qs, u"100001"_qs, u"2026-12-18"_qs)}, true).hasProblems());
     EXPECT_EQ(fingerprint(), before);
+    // That day in a closed period: the row and what it would close out refused as well.
+    const QString closeSet1 = QStringLiteral("<Param FundID=\"1\" CloseDate=\"%1\" />").arg(day());
+    ASSERT_EQ(call(QStringLiteral("Account_Close"), closeSet1).status, 0);
+    const QString closed = fingerprint();
+    r = import({positions(u"b.csv"_qs, u"100001"_qs, u"2026-12-18"_qs)});
+    EXPECT_FALSE(r.written);
+    ASSERT_EQ(r.problems.size(), 2) << reasons(r).join(u'\n').toStdString();
+    for (const fundhost::ImportProblem &p : r.problems)
+        EXPECT_TRUE(p.reason.endsWith(u"但账套 1_稳健增长证券投资基金 已结账至 2026-12-21，不能导入 2026-12-18 的持仓"_qs)
+                    || p.reason == u"账套 1_稳健增长证券投资基金 已结账至 2026-12-21，不能导入 2026-12-18 的持仓"_qs)
+            << p.text().toStdString();
+    EXPECT_EQ(fingerprint(), closed);
+    ASSERT_EQ(call(QStringLiteral("Account_Reopen"), QStringLiteral("<Param FundID=\"1\" />")).status, 0);
 
     ASSERT_EQ(call(QStringLiteral("CombiCC_ZC"), transferParam(1, u"ZH101"_qs, 2, 2, day())).status, 0);
     // The giving portfolio holds nothing of them from that day on: only the row is refused.
