@@ -59,6 +59,8 @@ ServiceAnswer HoldingsMethods::generateHoldings(const QString &param)
     // A closed day lists as it was booked: generating anew could differ from what was published.
     if (!tx)
         return generatedAsTheyAre(combi, day, lines, QStringLiteral("账簿为只读"));
+    // Read after holding the set's closing: a close under way is waited for and then seen.
+    holdClosing(m_db, {set.id});
     if (!isOpenForPostings(m_db, set.id, day))
         return generatedAsTheyAre(combi, day, lines, closedText(m_db, set.id));
 

@@ -2,7 +2,8 @@
 // no later entry depends on it. Both legs leave the ledger exactly (ledger::unbookLegs), the
 // giving day's holdings read 未调整 again, and the journal entry stays, marked reversed, with
 // its lines kept apart from the holdings and the reversal in its history; all of it in one
-// transaction.
+// transaction. Never in a closed period (a red entry corrects it there), and a red entry not
+// yet verified is undone the same way (RedEntryMethod::undoRedEntry).
 //
 // A later entry depends on this one when it gave from a portfolio this one has legs on and
 // read what those legs changed (README, "Reversing a transfer"):

@@ -1,6 +1,7 @@
 #pragma once
 // "CombiZC_Undo" (撤销调出): a transfer not yet verified taken back out of the books while
-// no later entry depends on it (README, "Reversing a transfer").
+// no later entry depends on it and its day is open (README, "Reversing a transfer"); an
+// unverified red entry is undone the same way (RedEntryMethod::undoRedEntry).
 
 #include "fundhost/JournalEntries.h"
 #include "fundhost/ServiceSession.h"
