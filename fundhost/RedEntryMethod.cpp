@@ -51,19 +51,37 @@ void mirrorLegs(const Database &db, qint64 red, qint64 original, qint64 day)
     Database::exec(later, {red, original});
 }
 
-// "code name" of the securities whose position the red entry would take below zero, from its
-// day on, in the portfolios it takes out of; the first ten, and how many.
-QPair<QStringList, qint64> notHeld(const Database &db, qint64 red)
+// Where the red entry would take a position below zero, from its day on: the first such
+// portfolio ("账套 2_… 的组合“ZH109”": the receiving one, or for a red entry of a red entry
+// the giving one), and "code name" of its securities, the first ten and how many.
+struct NotHeld {
+    QString portfolio;
+    QStringList securities;
+    qint64 count = 0;
+};
+
+NotHeld notHeld(const Database &db, qint64 red)
 {
     QSqlQuery q = db.prepare(QStringLiteral(
-        "SELECT DISTINCT s.vc_code, s.vc_name FROM transfer_legs g JOIN positions p ON p.l_combi = g.l_combi"
-        " AND p.l_security = g.l_security AND p.l_date >= g.l_date JOIN securities s ON s.l_id = g.l_security"
-        " WHERE g.l_transfer = ? AND g.en_quantity < 0 AND p.en_quantity < 0 ORDER BY s.vc_code, s.vc_name"));
+        "SELECT DISTINCT a.l_id, a.vc_name, c.vc_code, s.vc_code, s.vc_name FROM transfer_legs g"
+        " JOIN positions p ON p.l_combi = g.l_combi AND p.l_security = g.l_security AND p.l_date >= g.l_date"
+        " JOIN securities s ON s.l_id = g.l_security JOIN portfolios c ON c.l_id = g.l_combi"
+        " JOIN account_sets a ON a.l_id = c.l_fund"
+        " WHERE g.l_transfer = ? AND g.en_quantity < 0 AND p.en_quantity < 0"
+        " ORDER BY a.l_id, c.vc_code, s.vc_code, s.vc_name"));
     Database::exec(q, {red});
-    QPair<QStringList, qint64> found;
-    while (q.next())
-        if (++found.second <= 10)
-            found.first << QStringLiteral("%1 %2").arg(q.value(0).toString(), q.value(1).toString());
+    NotHeld found;
+    while (q.next()) {
+        const QString portfolio = QStringLiteral("账套 %1_%2 的组合“%3”")
+                                      .arg(q.value(0).toLongLong())
+                                      .arg(q.value(1).toString(), q.value(2).toString());
+        if (found.portfolio.isEmpty())
+            found.portfolio = portfolio;
+        else if (portfolio != found.portfolio)
+            break;
+        if (++found.count <= 10)
+            found.securities << QStringLiteral("%1 %2").arg(q.value(3).toString(), q.value(4).toString());
+    }
     return found;
 }
 
@@ -134,16 +152,14 @@ ServiceAnswer RedEntryMethod::reverseTransfer(const QString &param)
         throw;
     }
     ledger::bookLegs(m_db, red);
-    const QPair<QStringList, qint64> gone = notHeld(m_db, red);
-    if (gone.second > 0) {
-        QString names = gone.first.join(QStringLiteral("、"));
-        if (gone.second > gone.first.size())
-            names += QStringLiteral(" 等 %1 只").arg(gone.second);
-        throw ServiceError(QStringLiteral("调出 %1 不能在 %2 红字冲销：账套 %3_%4 的组合“%5”已不再持有冲销需调回的证券：%6")
+    const NotHeld gone = notHeld(m_db, red);
+    if (gone.count > 0) {
+        QString names = gone.securities.join(QStringLiteral("、"));
+        if (gone.count > gone.securities.size())
+            names += QStringLiteral(" 等 %1 只").arg(gone.count);
+        throw ServiceError(QStringLiteral("调出 %1 不能在 %2 红字冲销：%3已不再持有冲销需调回的证券：%4")
                                .arg(e.id)
-                               .arg(dayText(day))
-                               .arg(e.to.id)
-                               .arg(e.to.name, e.combiCode, names));
+                               .arg(dayText(day), gone.portfolio, names));
     }
 
     QSqlQuery mark = m_db.prepare(QStringLiteral(

@@ -288,6 +288,18 @@ TEST_P(RedEntryTest, IsRefusedWhereItCannotMirrorTheOriginalAndWritesNothing)
         EXPECT_EQ(r.text, c.refusal);
     }
     EXPECT_EQ(fingerprint(), booked);
+
+    // A red entry of the verified red entry takes out of the giving portfolio: refused,
+    // naming that one, once it has sent the holdings on.
+    ASSERT_EQ(asZhangsan(QStringLiteral("CombiZC_Verify"), red).status, 0);
+    transfer(1, QStringLiteral("ZH101"), 3, 2, d + 2);
+    const QString sentAgain = fingerprint();
+    const CallResult r = call(QStringLiteral("CombiZC_Reverse"), reverseParam(red, d + 3));
+    EXPECT_EQ(r.status, -1);
+    EXPECT_TRUE(r.text.startsWith(
+        QStringLiteral("调出 %1 不能在 2026-12-24 红字冲销：账套 1_稳健增长证券投资基金 的组合“ZH101”已不再持有冲销需调回的证券：").arg(red)))
+        << r.text.toStdString();
+    EXPECT_EQ(fingerprint(), sentAgain);
 }
 
 TEST_P(RedEntryTest, IsUndoneWhileUnverifiedAndTakenBackByARedEntryOnceVerified)
