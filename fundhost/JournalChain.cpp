@@ -1,31 +1,8 @@
 #include "fundhost/JournalChain.h"
 
-#include <QCryptographicHash>
-
-#include <vector>
-
 namespace fundhost::journal {
 
 namespace {
-
-const QString kColumns = QStringLiteral(
-    "l_id, l_transfer, l_fund, vc_method, vc_from, vc_to, l_user, d_time, vc_reason, vc_prev_hash, vc_hash");
-
-// The columns of kColumns from a query positioned on an event.
-EventContent contentOf(const QSqlQuery &q)
-{
-    EventContent c;
-    c.id = q.value(0).toLongLong();
-    c.transfer = q.value(1);
-    c.fund = q.value(2);
-    c.method = q.value(3).toString();
-    c.from = q.value(4);
-    c.to = q.value(5).toString();
-    c.user = q.value(6).toLongLong();
-    c.time = q.value(7).toString();
-    c.reason = q.value(8);
-    return c;
-}
 
 QByteArray hashOf(const QVariant &v)
 {
@@ -33,35 +10,6 @@ QByteArray hashOf(const QVariant &v)
 }
 
 } // namespace
-
-QByteArray chainStart()
-{
-    return QByteArray(64, '0');
-}
-
-QByteArray eventHash(const QByteArray &previous, const EventContent &c)
-{
-    // Versioned, so that a later form of the content can be told from this one.
-    QByteArray data = QByteArrayLiteral("fundhost-event-1\n") + previous + '\n';
-    const auto put = [&data](const QVariant &v, bool integer) {
-        if (v.isNull()) {
-            data += "~;";
-            return;
-        }
-        const QByteArray b = integer ? QByteArray::number(v.toLongLong()) : v.toString().toUtf8();
-        data += QByteArray::number(b.size()) + ':' + b + ';';
-    };
-    put(c.id, true);
-    put(c.transfer, true);
-    put(c.fund, true);
-    put(c.method, false);
-    put(c.from, false);
-    put(c.to, false);
-    put(c.user, true);
-    put(c.time, false);
-    put(c.reason, false);
-    return QCryptographicHash::hash(data, QCryptographicHash::Sha256).toHex();
-}
 
 NextEvent beginAppend(const Database &db)
 {
@@ -92,43 +40,17 @@ void endAppend(const Database &db, qint64 id, const QByteArray &hash)
     Database::exec(q, {id, QString::fromLatin1(hash)});
 }
 
-void linkExistingEvents(const Database &db)
-{
-    // One statement at a time on a server connection: read them all, then write.
-    struct Link {
-        qint64 id;
-        QByteArray previous, hash;
-    };
-    std::vector<Link> links;
-    QByteArray previous = chainStart();
-    {
-        QSqlQuery q = db.prepare(QStringLiteral("SELECT %1 FROM journal_events ORDER BY l_id").arg(kColumns));
-        Database::exec(q);
-        while (q.next()) {
-            const QByteArray hash = eventHash(previous, contentOf(q));
-            links.push_back({q.value(0).toLongLong(), previous, hash});
-            previous = hash;
-        }
-    }
-    QSqlQuery u = db.prepare(QStringLiteral("UPDATE journal_events SET vc_prev_hash = ?, vc_hash = ? WHERE l_id = ?"));
-    for (const Link &l : links)
-        Database::exec(u, {QString::fromLatin1(l.previous), QString::fromLatin1(l.hash), l.id});
-    QSqlQuery head = db.prepare(QStringLiteral(
-        "INSERT INTO journal_chain (l_key, l_last, l_events, vc_hash) VALUES (1, ?, ?, ?)"));
-    Database::exec(head, {links.empty() ? qint64(0) : links.back().id, qint64(links.size()), QString::fromLatin1(previous)});
-}
-
 ChainCheck checkChain(const Database &db)
 {
     ChainCheck r;
     QByteArray previous = chainStart();
     qint64 previousId = 0;
     {
-        QSqlQuery q = db.prepare(QStringLiteral("SELECT %1 FROM journal_events ORDER BY l_id").arg(kColumns));
+        QSqlQuery q = db.prepare(QStringLiteral("SELECT %1 FROM journal_events ORDER BY l_id").arg(eventColumns()));
         Database::exec(q);
         while (q.next()) {
             ++r.events;
-            const EventContent c = contentOf(q);
+            const EventContent c = eventContentOf(q);
             const QByteArray link = hashOf(q.value(9)), stored = hashOf(q.value(10));
             if (link != previous) {
                 r.brokenAt = c.id;

@@ -10,6 +10,7 @@
 // serialises every writer already).
 
 #include "fundhost/Database.h"
+#include "fundhost/EventHash.h"
 #include "fundhost/FundhostExport.h"
 
 #include <QByteArray>
@@ -17,26 +18,6 @@
 #include <QVariant>
 
 namespace fundhost::journal {
-
-// An event as the books hold it; nulls are null QVariants.
-struct EventContent {
-    qint64 id = 0;
-    QVariant transfer; // integer or null
-    QVariant fund;     // integer or null
-    QString method;
-    QVariant from; // text or null
-    QString to;
-    qint64 user = 0;
-    QString time;
-    QVariant reason; // text or null
-};
-
-// The link of the first event: no event before it.
-FUNDHOST_EXPORT QByteArray chainStart();
-
-// Lower-case hex SHA-256 over the previous event's hash and the content, each value written
-// with its length (a null apart from an empty text), so that no two contents read alike.
-FUNDHOST_EXPORT QByteArray eventHash(const QByteArray &previous, const EventContent &content);
 
 // Inside the caller's write transaction: the next event's number and the hash it links to,
 // the head locked (PostgreSQL) until the transaction ends. ServiceError when the head is gone.
@@ -47,9 +28,6 @@ struct NextEvent {
 NextEvent beginAppend(const Database &db);
 // The head names the event just appended.
 void endAppend(const Database &db, qint64 id, const QByteArray &hash);
-
-// The upgrade of books whose history had no chain: every event linked in order, and the head.
-void linkExistingEvents(const Database &db);
 
 struct ChainCheck {
     bool intact = false;

@@ -1,6 +1,8 @@
 #include "fundhost/Schema.h"
 
-#include "fundhost/JournalChain.h"
+#include "fundhost/EventHash.h"
+
+#include <vector>
 
 namespace fundhost::schema {
 
@@ -273,6 +275,34 @@ Migration version4(Dialect dialect)
     return {4, s};
 }
 
+// The upgrade of books whose history had no chain: every event linked in order, and the
+// chain's head (JournalChain.h).
+void linkExistingEvents(const Database &db)
+{
+    // One statement at a time on a server connection: read them all, then write.
+    struct Link {
+        qint64 id;
+        QByteArray previous, hash;
+    };
+    std::vector<Link> links;
+    QByteArray previous = journal::chainStart();
+    {
+        QSqlQuery q = db.prepare(QStringLiteral("SELECT %1 FROM journal_events ORDER BY l_id").arg(journal::eventColumns()));
+        Database::exec(q);
+        while (q.next()) {
+            const QByteArray hash = journal::eventHash(previous, journal::eventContentOf(q));
+            links.push_back({q.value(0).toLongLong(), previous, hash});
+            previous = hash;
+        }
+    }
+    QSqlQuery u = db.prepare(QStringLiteral("UPDATE journal_events SET vc_prev_hash = ?, vc_hash = ? WHERE l_id = ?"));
+    for (const Link &l : links)
+        Database::exec(u, {QString::fromLatin1(l.previous), QString::fromLatin1(l.hash), l.id});
+    QSqlQuery head = db.prepare(QStringLiteral(
+        "INSERT INTO journal_chain (l_key, l_last, l_events, vc_hash) VALUES (1, ?, ?, ?)"));
+    Database::exec(head, {links.empty() ? qint64(0) : links.back().id, qint64(links.size()), QString::fromLatin1(previous)});
+}
+
 // Closing a period and the red entry (README, "Closing a period"), and the history's hash
 // chain (JournalChain.h).
 Migration version5(Dialect dialect)
@@ -325,7 +355,7 @@ Migration version5(Dialect dialect)
         appendOnly << QStringLiteral("CREATE TRIGGER journal_events_no_change BEFORE UPDATE OR DELETE ON journal_events"
                                      " FOR EACH ROW EXECUTE FUNCTION journal_events_append_only()");
     }
-    return {5, s, &journal::linkExistingEvents, appendOnly};
+    return {5, s, &linkExistingEvents, appendOnly};
 }
 
 } // namespace
