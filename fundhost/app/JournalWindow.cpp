@@ -1,5 +1,6 @@
 #include "fundhost/app/JournalWindow.h"
 
+#include "fundhost/app/FilterBar.h"
 #include "fundhost/app/JournalRedEntries.h"
 #include "fundhost/app/TransferHistoryPanel.h"
 
@@ -20,7 +21,6 @@
 #include "platform/ui/ToolBar.h"
 
 #include <QEvent>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QSplitter>
 #include <QTimer>
@@ -223,28 +223,10 @@ JournalWindow::JournalWindow(QObject *owner) : plat::Form(owner)
     m_toolBar->addSeparator(8);
     m_toolBar->addButton(QString(), m_journalFrame->acClose());
 
-    auto *filter = new QWidget(this);
-    filter->setObjectName(QStringLiteral("pnlFilter"));
-    auto *row = new QHBoxLayout(filter);
-    row->setContentsMargins(plat::Screen::scaled(16), plat::Screen::scaled(6), plat::Screen::scaled(16),
-                            plat::Screen::scaled(6));
-    m_accountSets = new TqxComboBoxValue(filter);
-    m_accountSets->setObjectName(QStringLiteral("cbbZT"));
-    m_accountSets->SetStyle(TqxComboBoxValue::csDropDownList);
-    m_accountSets->SetDropDownCount(16);
-    m_accountSets->setMinimumWidth(plat::Screen::scaled(200));
-    m_beginDate = new plat::DateTimePicker(filter);
-    m_beginDate->setObjectName(QStringLiteral("dtpBegin"));
-    m_endDate = new plat::DateTimePicker(filter);
-    m_endDate->setObjectName(QStringLiteral("dtpEnd"));
-    row->addWidget(new QLabel(QStringLiteral("帐套选择："), filter));
-    row->addWidget(m_accountSets);
-    row->addSpacing(plat::Screen::scaled(16));
-    row->addWidget(new QLabel(QStringLiteral("业务日期："), filter));
-    row->addWidget(m_beginDate);
-    row->addWidget(new QLabel(QStringLiteral("至"), filter));
-    row->addWidget(m_endDate);
-    row->addStretch(1);
+    auto *filter = new FilterBar(this);
+    m_accountSets = filter->addChoice(QStringLiteral("帐套选择："), QStringLiteral("cbbZT"), 200);
+    m_beginDate = filter->addDate(QStringLiteral("业务日期："), QStringLiteral("dtpBegin"));
+    m_endDate = filter->addDate(QStringLiteral("至"), QStringLiteral("dtpEnd"));
 
     auto *linesPanel = new QWidget(this);
     auto *linesColumn = new QVBoxLayout(linesPanel);

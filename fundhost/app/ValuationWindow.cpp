@@ -1,5 +1,7 @@
 #include "fundhost/app/ValuationWindow.h"
 
+#include "fundhost/app/FilterBar.h"
+
 #include "hostlibs/qxfa/DllInterface.h"
 #include "hostlibs/qxlib/TqxComboBoxValue.h"
 #include "hostlibs/qxlib/qxFunctions.h"
@@ -14,8 +16,6 @@
 #include "platform/ui/Screen.h"
 #include "platform/ui/ToolBar.h"
 
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QVBoxLayout>
 
 namespace fundhost::app {
@@ -106,32 +106,10 @@ ValuationWindow::ValuationWindow(QObject *owner, bool listNow) : plat::Form(owne
     m_toolBar->addSeparator(8);
     m_toolBar->addButton(QString(), m_frame->acClose());
 
-    auto *filter = new QWidget(this);
-    filter->setObjectName(QStringLiteral("pnlFilter"));
-    auto *row = new QHBoxLayout(filter);
-    row->setContentsMargins(plat::Screen::scaled(16), plat::Screen::scaled(6), plat::Screen::scaled(16),
-                            plat::Screen::scaled(6));
-    m_accountSets = new TqxComboBoxValue(filter);
-    m_accountSets->setObjectName(QStringLiteral("cbbZT"));
-    m_accountSets->SetStyle(TqxComboBoxValue::csDropDownList);
-    m_accountSets->SetDropDownCount(16);
-    m_accountSets->setMinimumWidth(plat::Screen::scaled(200));
-    m_portfolios = new TqxComboBoxValue(filter);
-    m_portfolios->setObjectName(QStringLiteral("cbbZH"));
-    m_portfolios->SetStyle(TqxComboBoxValue::csDropDownList);
-    m_portfolios->SetDropDownCount(16);
-    m_portfolios->setMinimumWidth(plat::Screen::scaled(160));
-    m_date = new plat::DateTimePicker(filter);
-    m_date->setObjectName(QStringLiteral("dtpGzrq"));
-    row->addWidget(new QLabel(QStringLiteral("帐套选择："), filter));
-    row->addWidget(m_accountSets);
-    row->addSpacing(plat::Screen::scaled(16));
-    row->addWidget(new QLabel(QStringLiteral("投资组合："), filter));
-    row->addWidget(m_portfolios);
-    row->addSpacing(plat::Screen::scaled(16));
-    row->addWidget(new QLabel(QStringLiteral("估值日期："), filter));
-    row->addWidget(m_date);
-    row->addStretch(1);
+    auto *filter = new FilterBar(this);
+    m_accountSets = filter->addChoice(QStringLiteral("帐套选择："), QStringLiteral("cbbZT"), 200);
+    m_portfolios = filter->addChoice(QStringLiteral("投资组合："), QStringLiteral("cbbZH"), 160);
+    m_date = filter->addDate(QStringLiteral("估值日期："), QStringLiteral("dtpGzrq"));
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
