@@ -1,5 +1,7 @@
 #include "fundhost/app/ClosingDialog.h"
 
+#include "fundhost/app/HostCall.h"
+
 #include "hostlibs/qxfa/DllInterface.h"
 #include "hostlibs/qxlib/qxFunctions.h"
 #include "module/host/HostHelpers.h"
@@ -83,13 +85,7 @@ void ClosingDialog::load()
 {
     const int was = chosen() ? chosen()->id : 0;
     m_list.clear();
-    plat::Variant result;
-    QString error;
-    plat::RecordsetPtr rs;
-    if (qxfa::BussinessMethod(QStringLiteral("Account_List_User1"), duredoz::BuildModuleParam(0), result, error) < 0) {
-        if (!error.isEmpty())
-            qxMsgBox(error, kCaption, 48);
-    } else if (qxfa::XmlToRecordSet(result.toString(), rs) && rs) {
+    if (const plat::RecordsetPtr rs = callForRows(QStringLiteral("Account_List_User1"), duredoz::BuildModuleParam(0), kCaption)) {
         for (rs->moveFirst(); !rs->eof(); rs->moveNext()) {
             if (rs->value(u"VC_ZTLX").toInt() == 3) // a portfolio
                 continue;

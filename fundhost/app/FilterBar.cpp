@@ -7,7 +7,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 
-namespace fundhost {
+namespace fundhost::app {
 
 FilterBar::FilterBar(QWidget *parent) : QWidget(parent), m_row(new QHBoxLayout(this))
 {
@@ -54,4 +54,4 @@ void FilterBar::add(QWidget *w)
     m_row->insertWidget(m_row->count() - 1, w);
 }
 
-} // namespace fundhost
+} // namespace fundhost::app

@@ -11,7 +11,7 @@ namespace plat {
 class DateTimePicker;
 }
 
-namespace fundhost {
+namespace fundhost::app {
 
 class FilterBar : public QWidget {
 public:
@@ -31,4 +31,4 @@ private:
     QHBoxLayout *m_row;
 };
 
-} // namespace fundhost
+} // namespace fundhost::app

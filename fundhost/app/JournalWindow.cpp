@@ -1,6 +1,7 @@
 #include "fundhost/app/JournalWindow.h"
 
 #include "fundhost/app/FilterBar.h"
+#include "fundhost/app/HostCall.h"
 #include "fundhost/app/JournalRedEntries.h"
 #include "fundhost/app/TransferHistoryPanel.h"
 
@@ -120,23 +121,6 @@ void hideEditing(duredoz::TBaseListFrame *frame)
 QString transferParam(qint64 id)
 {
     return QStringLiteral("<Param TransferID=\"%1\" />").arg(id);
-}
-
-// The answer of a list method as a record set; nullptr (the host's message shown under
-// the caption when it gave one) when there is none.
-plat::RecordsetPtr callForRows(const QString &method, const QString &param, const QString &caption)
-{
-    plat::Variant result;
-    QString errorText;
-    if (qxfa::BussinessMethod(method, param, result, errorText) < 0) {
-        if (!errorText.isEmpty())
-            qxMsgBox(errorText, caption, 48);
-        return nullptr;
-    }
-    plat::RecordsetPtr rs;
-    if (!qxfa::XmlToRecordSet(result.toString(), rs))
-        return nullptr;
-    return rs;
 }
 
 void formatAmounts(plat::DataSet *ds, const ColumnDef *begin, const ColumnDef *end)

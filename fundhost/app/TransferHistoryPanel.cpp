@@ -1,7 +1,7 @@
 #include "fundhost/app/TransferHistoryPanel.h"
 
-#include "hostlibs/qxfa/DllInterface.h"
-#include "hostlibs/qxlib/qxFunctions.h"
+#include "fundhost/app/HostCall.h"
+
 #include "module/listframe/Base_ListFrame.h"
 #include "platform/data/DataSet.h"
 #include "platform/ui/Action.h"
@@ -69,16 +69,9 @@ void TransferHistoryPanel::load(plat::DataSet *&dataSet)
 {
     if (m_transfer.isNull())
         return;
-    plat::Variant result;
-    QString errorText;
     const QString param = QStringLiteral("<Param TransferID=\"%1\" />").arg(m_transfer.toInt64());
-    if (qxfa::BussinessMethod(QString::fromUtf16(EventsMethod), param, result, errorText) < 0) {
-        if (!errorText.isEmpty())
-            qxMsgBox(errorText, QStringLiteral("处理历史"), 48);
-        return;
-    }
-    plat::RecordsetPtr rs;
-    if (!qxfa::XmlToRecordSet(result.toString(), rs))
+    const plat::RecordsetPtr rs = callForRows(QString::fromUtf16(EventsMethod), param, QStringLiteral("处理历史"));
+    if (!rs)
         return;
     m_events->setRecordset(rs);
     dataSet = m_events;

@@ -1,10 +1,10 @@
 #include "fundhost/app/ValuationWindow.h"
 
 #include "fundhost/app/FilterBar.h"
+#include "fundhost/app/HostCall.h"
 
 #include "hostlibs/qxfa/DllInterface.h"
 #include "hostlibs/qxlib/TqxComboBoxValue.h"
-#include "hostlibs/qxlib/qxFunctions.h"
 #include "module/host/HostHelpers.h"
 #include "module/listframe/Base_ListFrame.h"
 #include "module/listframe/features/PrintFeature.h"
@@ -59,23 +59,6 @@ const QColor kNoPriceBackground(0xff, 0xf2, 0xc0);
 QString dayText(double day)
 {
     return plat::fromDayNumber(day).date().toString(QStringLiteral("yyyy-MM-dd"));
-}
-
-// The answer of a method as a record set; nullptr (the host's message shown under the
-// caption when it gave one) when there is none.
-plat::RecordsetPtr callForRows(const QString &method, const QString &param, const QString &caption)
-{
-    plat::Variant result;
-    QString errorText;
-    if (qxfa::BussinessMethod(method, param, result, errorText) < 0) {
-        if (!errorText.isEmpty())
-            qxMsgBox(errorText, caption, 48);
-        return nullptr;
-    }
-    plat::RecordsetPtr rs;
-    if (!qxfa::XmlToRecordSet(result.toString(), rs))
-        return nullptr;
-    return rs;
 }
 
 } // namespace
